@@ -1,0 +1,108 @@
+#include "HalcyraAudioProcessor.h"
+
+#include <cstring>
+
+namespace halcyra
+{
+
+namespace
+{
+    const juce::Identifier roomIdKey ("roomId");
+
+    juce::Identifier roomTextKey (const char* prefix, const juce::String& roomId)
+    {
+        // Room ids come from file names and may hold spaces, dots or any letter, none
+        // of which XML allows in every position of an attribute name. Hex digits of
+        // the id's bytes always do, and keep one key per id.
+        const auto utf8 = roomId.toRawUTF8();
+        return juce::String (prefix) + juce::String::toHexString (utf8, (int) std::strlen (utf8), 0);
+    }
+}
+
+juce::Identifier HalcyraAudioProcessor::roomLabelKey (const juce::String& roomId)
+{
+    return roomTextKey ("roomLabel_", roomId);
+}
+
+juce::Identifier HalcyraAudioProcessor::roomDescriptionKey (const juce::String& roomId)
+{
+    return roomTextKey ("roomDescription_", roomId);
+}
+
+void HalcyraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void HalcyraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    const auto index = catalogue.indexOfId (parameters.state.getProperty (roomIdKey).toString());
+
+    // The built-in room (index 0) is never switched back to: restoring a state saved
+    // on it keeps whichever folder room the user has chosen since.
+    if (index > 0)
+    {
+        if (preparedSampleRate > 0.0)
+        {
+            selectRoom (index);
+        }
+        else
+        {
+            currentRoomIndex.exchange (index);
+            currentRoom = catalogue.getRoom (index);
+        }
+    }
+
+    fileStateRestored = false;
+
+    if (getSampleRate() > 0.0)
+    {
+        restoreFileState();
+        fileStateRestored = true;
+    }
+}
+
+juce::String HalcyraAudioProcessor::getRoomLabel() const
+{
+    const auto stored = parameters.state.getProperty (roomLabelKey (catalogue.getRoomId (currentRoomIndex))).toString();
+
+    if (stored.isNotEmpty())
+        return stored;
+
+    if (currentRoom != nullptr && currentRoom->loaded && currentRoom->name.isNotEmpty())
+        return currentRoom->name;
+
+    return "Untitled Room";
+}
+
+void HalcyraAudioProcessor::setRoomLabel (const juce::String& newLabel)
+{
+    parameters.state.setProperty (roomLabelKey (catalogue.getRoomId (currentRoomIndex)), newLabel.trim(), nullptr);
+}
+
+juce::String HalcyraAudioProcessor::getRoomDescription() const
+{
+    const auto stored = parameters.state.getProperty (roomDescriptionKey (catalogue.getRoomId (currentRoomIndex))).toString();
+
+    if (stored.isNotEmpty())
+        return stored;
+
+    if (currentRoom != nullptr && currentRoom->loaded)
+        return currentRoom->description;
+
+    return {};
+}
+
+void HalcyraAudioProcessor::setRoomDescription (const juce::String& newDescription)
+{
+    parameters.state.setProperty (roomDescriptionKey (catalogue.getRoomId (currentRoomIndex)), newDescription.trim(), nullptr);
+}
+
+} // namespace halcyra

@@ -1,0 +1,207 @@
+#include "HalcyraAudioProcessor.h"
+#include "ParameterIds.h"
+#include "RoomFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <thread>
+
+using namespace halcyra;
+using namespace halcyra::test;
+
+namespace
+{
+    // Heap allocations are counted only on a thread that asks for it, so the message
+    // thread's loading work never shows up in the audio thread's count.
+    thread_local bool countAllocationsOnThisThread = false;
+    std::atomic<long> audioThreadAllocations { 0 };
+
+    void* countedAllocation (std::size_t size)
+    {
+        if (countAllocationsOnThisThread)
+            audioThreadAllocations.fetch_add (1, std::memory_order_relaxed);
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size)                                   { return countedAllocation (size); }
+void* operator new[] (std::size_t size)                                 { return countedAllocation (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return countedAllocation (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAllocation (size); } catch (...) { return nullptr; } }
+void operator delete (void* p) noexcept                                 { std::free (p); }
+void operator delete[] (void* p) noexcept                               { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    void setParameter (HalcyraAudioProcessor& p, const char* id, float value)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    TestBankSpec smallRoom (int sources)
+    {
+        TestBankSpec spec;
+        spec.irLength = 4000;
+        spec.numPositions = 6;
+        spec.numSources = sources;
+        return spec;
+    }
+
+    /** Runs processBlock on its own thread, as a host's audio thread does, until told
+        to stop; counts that thread's heap allocations. */
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (HalcyraAudioProcessor& p)
+            : processor (p), thread ([this] { run(); })
+        {
+        }
+
+        ~AudioThread() { stop(); }
+
+        void stop()
+        {
+            running = false;
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        long blocksProcessed() const { return blocks.load(); }
+
+        void waitForBlocks (long count) const
+        {
+            const auto target = blocks.load() + count;
+
+            while (blocks.load() < target)
+                std::this_thread::yield();
+        }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            std::mt19937 rng (7);
+            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+
+            countAllocationsOnThisThread = true;
+
+            while (running)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (ch, i, dist (rng));
+
+                processor.processBlock (buffer, midi);
+                blocks.fetch_add (1);
+            }
+
+            countAllocationsOnThisThread = false;
+        }
+
+        HalcyraAudioProcessor& processor;
+        std::atomic<bool> running { true };
+        std::atomic<long> blocks { 0 };
+        std::thread thread;
+    };
+}
+
+TEST (RealTimeSafety, AudioThreadNeverAllocatesThroughGlidesRoomSwitchesAndPreparation)
+{
+    RoomFolder folder;
+    folder.add ("second.bin", smallRoom (3));
+
+    HalcyraAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    const auto second = processor.catalogue.indexOfId ("second");
+    ASSERT_GT (second, 0);
+    processor.catalogue.getRoom (second);   // loaded ahead, as the editor's room list does
+
+    audioThreadAllocations = 0;
+    AudioThread audio (processor);
+
+    audio.waitForBlocks (50);   // steady state
+
+    setParameter (processor, ParameterIds::crossfadeMs, 20.0f);
+    setParameter (processor, ParameterIds::micX, 0.1f);
+    processor.timerCallback();
+    ASSERT_TRUE (processor.engine.pendingReady || processor.engine.crossfading);
+    audio.waitForBlocks (50);   // a whole glide of 960 samples and beyond
+    processor.timerCallback();
+    EXPECT_FALSE (processor.engine.crossfading);
+
+    std::thread other ([&]
+    {
+        processor.selectRoom (second);
+        processor.prepareEngine();
+        processor.selectRoom (0);
+    });
+    other.join();
+    audio.waitForBlocks (50);
+
+    setParameter (processor, ParameterIds::normalise, 1.0f);
+    setParameter (processor, ParameterIds::micY, 0.9f);
+    processor.timerCallback();
+    audio.waitForBlocks (50);
+
+    audio.stop();
+    EXPECT_GT (audio.blocksProcessed(), 200);
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+}
+
+TEST (RealTimeSafety, StressProcessingWhileTheMessageThreadMovesSwitchesAndPrepares)
+{
+    RoomFolder folder;
+    folder.add ("alpha.bin", smallRoom (3));
+    folder.add ("beta.bin", smallRoom (8));
+
+    HalcyraAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    const auto numRooms = (int) processor.catalogue.entries.size();
+
+    for (int i = 0; i < numRooms; ++i)
+        processor.catalogue.getRoom (i);
+
+    AudioThread audio (processor);
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    setParameter (processor, ParameterIds::crossfadeMs, 5.0f);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        setParameter (processor, ParameterIds::micX, unit (rng));
+        setParameter (processor, ParameterIds::micY, unit (rng));
+        setParameter (processor, ParameterIds::source, (float) (round % 8));
+        setParameter (processor, ParameterIds::normalise, (float) (round % 2));
+        processor.timerCallback();
+
+        if (round % 10 == 0)
+            processor.selectRoom (round / 10 % numRooms);
+
+        if (round % 25 == 0)
+            processor.prepareEngine();
+
+        if (round % 7 == 0)
+            audio.waitForBlocks (1);
+    }
+
+    audio.stop();
+    EXPECT_GT (audio.blocksProcessed(), 0);
+    EXPECT_GE (processor.engine.currentPosition, 0);
+}

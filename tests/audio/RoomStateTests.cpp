@@ -1,0 +1,227 @@
+#include "HalcyraAudioProcessor.h"
+#include "ParameterIds.h"
+#include "RoomFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace halcyra;
+using namespace halcyra::test;
+
+namespace
+{
+    void setParameter (HalcyraAudioProcessor& p, const char* id, float value)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float parameterValue (HalcyraAudioProcessor& p, const char* id)
+    {
+        return p.parameters.getRawParameterValue (id)->load();
+    }
+
+    juce::MemoryBlock saveState (HalcyraAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    void loadState (HalcyraAudioProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    TestBankSpec namedRoom (int version, const std::string& name, const std::string& description = {})
+    {
+        TestBankSpec spec;
+        spec.version = version;
+        spec.name = name;
+        spec.description = description;
+        return spec;
+    }
+
+    // Room ids come from file names: these stress the state's XML form.
+    const juce::String awkwardFileNames[] = {
+        "Big Hall.bin",
+        "v1.2 chamber.bin",
+        juce::String (juce::CharPointer_UTF8 ("Kirche St. J\xc3\xbcrgen.bin")),
+        "a<b>&\"c'.bin",
+        "9 lives.bin",
+    };
+
+    juce::String describe (const juce::String& id)
+    {
+        return "About " + id + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 with <markup> & \"quotes\""));
+    }
+
+    class RoomStateTest : public ::testing::Test
+    {
+    protected:
+        RoomStateTest()
+        {
+            folder.add ("studio.bin", namedRoom (3, "Studio One", "Dead and dry."));
+            folder.add ("plain_room.bin", namedRoom (1, {}));
+
+            for (const auto& name : awkwardFileNames)
+                folder.add (name, namedRoom (2, name.toStdString()));
+        }
+
+        RoomFolder folder;
+    };
+}
+
+TEST_F (RoomStateTest, RestoresParametersRoomAndEveryRoomsTexts)
+{
+    HalcyraAudioProcessor source;
+    source.prepareToPlay (48000.0, 256);
+
+    setParameter (source, ParameterIds::micX, 0.25f);
+    setParameter (source, ParameterIds::mix, 42.5f);
+    setParameter (source, ParameterIds::normalise, 1.0f);
+    setParameter (source, ParameterIds::crossfadeMs, 120.0f);
+
+    for (const auto& fileName : awkwardFileNames)
+    {
+        const auto id = juce::File (fileName).getFileNameWithoutExtension().toLowerCase();
+        source.selectRoom (source.catalogue.indexOfId (id));
+        ASSERT_EQ (source.catalogue.getRoomId (source.currentRoomIndex), id);
+        source.setRoomLabel ("  Label of " + id + "  ");
+        source.setRoomDescription (describe (id));
+    }
+
+    const auto studio = source.catalogue.indexOfId ("studio");
+    source.selectRoom (studio);
+    source.setRoomLabel ("My studio");
+
+    const auto state = saveState (source);
+
+    HalcyraAudioProcessor restored;
+    restored.prepareToPlay (48000.0, 256);
+    loadState (restored, state);
+
+    EXPECT_EQ (restored.currentRoomIndex, studio);
+    EXPECT_EQ (restored.engine.room, restored.currentRoom);
+    EXPECT_EQ (restored.getRoomLabel(), "My studio");
+    EXPECT_EQ (restored.getRoomDescription(), "Dead and dry.");
+    EXPECT_FLOAT_EQ (parameterValue (restored, ParameterIds::micX), 0.25f);
+    EXPECT_FLOAT_EQ (parameterValue (restored, ParameterIds::mix), 42.5f);
+    EXPECT_FLOAT_EQ (parameterValue (restored, ParameterIds::normalise), 1.0f);
+    EXPECT_FLOAT_EQ (parameterValue (restored, ParameterIds::crossfadeMs), 120.0f);
+
+    for (const auto& fileName : awkwardFileNames)
+    {
+        const auto id = juce::File (fileName).getFileNameWithoutExtension().toLowerCase();
+        restored.selectRoom (restored.catalogue.indexOfId (id));
+        EXPECT_EQ (restored.getRoomLabel(), "Label of " + id);
+        EXPECT_EQ (restored.getRoomDescription(), describe (id));
+    }
+}
+
+TEST_F (RoomStateTest, AStateSavedOnTheBuiltInRoomKeepsTheSelectedFolderRoom)
+{
+    HalcyraAudioProcessor builtIn;
+    builtIn.prepareToPlay (48000.0, 256);
+    builtIn.selectRoom (1);
+    builtIn.selectRoom (0);
+    const auto state = saveState (builtIn);
+    ASSERT_EQ (builtIn.parameters.state.getProperty ("roomId").toString(), "builtin");
+
+    HalcyraAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto studio = p.catalogue.indexOfId ("studio");
+    p.selectRoom (studio);
+    p.setRoomDescription ("kept");
+
+    loadState (p, state);
+
+    EXPECT_EQ (p.currentRoomIndex, studio);
+    EXPECT_EQ (p.getRoomLabel(), "Studio One");
+    EXPECT_EQ (p.getRoomDescription(), "Dead and dry.") << "the chunk's texts replace the tree's";
+}
+
+TEST_F (RoomStateTest, AStateRestoredBeforePreparationSelectsTheRoomWithoutPreparingTheEngine)
+{
+    HalcyraAudioProcessor source;
+    source.selectRoom (source.catalogue.indexOfId ("studio"));
+    const auto state = saveState (source);
+
+    HalcyraAudioProcessor p;
+    loadState (p, state);
+
+    const auto studio = p.catalogue.indexOfId ("studio");
+    EXPECT_EQ (p.currentRoomIndex, studio);
+    ASSERT_NE (p.currentRoom, nullptr);
+    EXPECT_EQ (p.currentRoom->name, "Studio One");
+    EXPECT_EQ (p.engine.room, nullptr);
+
+    p.prepareToPlay (44100.0, 128);
+    EXPECT_EQ (p.engine.room, p.currentRoom);
+    EXPECT_GE (p.engine.currentPosition, 0);
+}
+
+TEST_F (RoomStateTest, ForeignOrDamagedChunksChangeNothing)
+{
+    HalcyraAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto studio = p.catalogue.indexOfId ("studio");
+    p.selectRoom (studio);
+    p.setRoomLabel ("Keep me");
+    setParameter (p, ParameterIds::micY, 0.75f);
+
+    const auto good = saveState (p);
+    juce::MemoryBlock foreignRoot;
+    p.copyXmlToBinary (juce::XmlElement ("OTHER"), foreignRoot);
+
+    std::vector<juce::MemoryBlock> chunks;
+    chunks.emplace_back();                                               // empty
+    chunks.emplace_back (good.getData(), 8);                             // 8 bytes
+    chunks.emplace_back (good.getData(), good.getSize() / 2);            // cut in half
+    chunks.push_back (foreignRoot);
+    chunks.emplace_back ("VC2!\xff\xff\xff\xff<PARAMS/>", 17);           // negative length
+
+    for (const auto& chunk : chunks)
+    {
+        loadState (p, chunk);
+        EXPECT_EQ (p.currentRoomIndex, studio);
+        EXPECT_EQ (p.getRoomLabel(), "Keep me");
+        EXPECT_FLOAT_EQ (parameterValue (p, ParameterIds::micY), 0.75f);
+    }
+}
+
+TEST_F (RoomStateTest, RoomTextsFallBackToTheBankAndThenToDefaults)
+{
+    HalcyraAudioProcessor p;
+    EXPECT_EQ (p.getRoomLabel(), "dEchorate - Ceiling + 4 walls");
+
+    p.selectRoom (p.catalogue.indexOfId ("plain_room"));
+    EXPECT_EQ (p.getRoomLabel(), "Untitled Room");
+    EXPECT_EQ (p.getRoomDescription(), "");
+
+    p.setRoomLabel ("   ");
+    EXPECT_EQ (p.getRoomLabel(), "Untitled Room");
+
+    p.selectRoom (p.catalogue.indexOfId ("studio"));
+    p.setRoomLabel ("Renamed");
+    EXPECT_EQ (p.getRoomLabel(), "Renamed");
+    p.setRoomLabel (" ");
+    EXPECT_EQ (p.getRoomLabel(), "Studio One");
+}
+
+TEST (RoomTextKeys, AreValidXmlNamesAndDistinctPerRoom)
+{
+    const juce::String ids[] = { "builtin", "big hall", "big_hall", "x.y", "<&>", juce::String (juce::CharPointer_UTF8 ("\xc3\xbc")) };
+
+    juce::StringArray keys;
+
+    for (const auto& id : ids)
+    {
+        for (const auto& key : { HalcyraAudioProcessor::roomLabelKey (id), HalcyraAudioProcessor::roomDescriptionKey (id) })
+        {
+            EXPECT_TRUE (juce::XmlElement::isValidXmlName (key.toString())) << key.toString();
+            keys.addIfNotAlreadyThere (key.toString());
+        }
+    }
+
+    EXPECT_EQ (keys.size(), 2 * (int) std::size (ids));
+}

@@ -1,0 +1,615 @@
+#include "RoomBankReader.h"
+#include "TestBanks.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halcyra::test
+{
+namespace
+{
+
+const char* const badMagic       = "not a roombank.bin (bad magic)";
+const char* const headerCorrupt  = "roombank header is corrupt";
+const char* const truncatedArray = "roombank truncated before IR payload";
+const char* const truncatedIRs   = "roombank IR payload truncated";
+
+/** A copy of some bytes that ends exactly where an inaccessible page begins, so a read
+    one byte past the end stops the test with a fault instead of going unnoticed. */
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes (const std::vector<uint8_t>& bytes)
+        : size (bytes.size())
+    {
+        const auto page = (size_t) sysconf (_SC_PAGESIZE);
+        const auto dataPages = (size + page - 1) / page;
+        mappedSize = (dataPages + 1) * page;
+        mapping = mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (mapping == MAP_FAILED)
+            throw std::runtime_error ("mmap failed");
+
+        auto* guard = static_cast<uint8_t*> (mapping) + dataPages * page;
+        mprotect (guard, page, PROT_NONE);
+        start = guard - size;
+
+        if (size > 0)
+            std::memcpy (start, bytes.data(), size);
+    }
+
+    ~GuardedBytes() { munmap (mapping, mappedSize); }
+
+    GuardedBytes (const GuardedBytes&) = delete;
+    GuardedBytes& operator= (const GuardedBytes&) = delete;
+
+    const uint8_t* data() const { return start; }
+    size_t getSize() const      { return size; }
+
+private:
+    size_t size;
+    size_t mappedSize = 0;
+    void* mapping = nullptr;
+    uint8_t* start = nullptr;
+};
+
+struct Parsed
+{
+    bool ok = false;
+    juce::String error;
+    RoomBank bank;
+};
+
+Parsed parse (const std::vector<uint8_t>& bytes)
+{
+    GuardedBytes guarded (bytes);
+    Parsed result;
+    result.ok = parseRoomBank (result.bank, guarded.data(), guarded.getSize(), result.error);
+    return result;
+}
+
+void putInt32 (std::vector<uint8_t>& bytes, size_t offset, int32_t value)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &value, 4);
+
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at (offset + i) = (uint8_t) (bits >> (8 * i));
+}
+
+void putFloat (std::vector<uint8_t>& bytes, size_t offset, float value)
+{
+    int32_t bits;
+    std::memcpy (&bits, &value, 4);
+    putInt32 (bytes, offset, bits);
+}
+
+void putInt16 (std::vector<uint8_t>& bytes, size_t offset, int16_t value)
+{
+    bytes.at (offset) = (uint8_t) ((uint16_t) value & 0xff);
+    bytes.at (offset + 1) = (uint8_t) ((uint16_t) value >> 8);
+}
+
+/** Where each part of a bank made by makeBankBytes (spec) starts. */
+struct Layout
+{
+    size_t positions, arraysEnd, payload, total;
+
+    explicit Layout (const TestBankSpec& spec)
+    {
+        positions = 60;
+
+        if (spec.version >= 2) positions += 4 + spec.name.size();
+        if (spec.version >= 3) positions += 4 + spec.description.size();
+
+        const auto p = (size_t) spec.numPositions, s = (size_t) spec.numSources;
+        arraysEnd = positions + p * 12 + s * 12 + p * 4 + (size_t) spec.numHeights * 4;
+        payload = arraysEnd + (spec.sampleFormat == 1 ? p * s * 4 : 0);
+        total = payload + p * s * (size_t) spec.irLength * (spec.sampleFormat == 1 ? 2 : 4);
+    }
+};
+
+std::vector<uint8_t> prefix (const std::vector<uint8_t>& bytes, size_t length)
+{
+    return { bytes.begin(), bytes.begin() + (std::ptrdiff_t) length };
+}
+
+TestBankSpec specFor (int version, int sampleFormat)
+{
+    TestBankSpec spec;
+    spec.version = version;
+    spec.sampleFormat = sampleFormat;
+    spec.micPositions = { { 0.5f, 1.0f, 1.1f }, { 1.5f, 2.0f, 1.2f }, { 2.5f, 0.25f, 1.3f } };
+    spec.sourcePositions = { { 3.0f, 2.5f, 1.4f }, { 0.75f, 2.75f, 1.5f } };
+    spec.positionHeight = { 0, 1, 1 };
+    spec.numHeights = 2;
+    spec.heightValues = { 1.1f, 1.25f };
+    spec.scales = { 1.0f / 32767.0f, 0.5f / 32767.0f, 2.0f / 32767.0f, 1.0f / 16384.0f, 0.25f / 32767.0f, 1.5f / 32767.0f };
+    return spec;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct VersionAndFormat
+{
+    int version;
+    int sampleFormat;
+};
+
+class RoomBankReaderRoundTrip : public ::testing::TestWithParam<VersionAndFormat> {};
+
+TEST_P (RoomBankReaderRoundTrip, ReadsEveryFieldTheWriterPutThere)
+{
+    auto spec = specFor (GetParam().version, GetParam().sampleFormat);
+    spec.name = "Salle \xc3\xa0 manger \xe2\x80\x93 B";
+    spec.sampleRate = 44100;
+    spec.speedOfSound = 340.5f;
+
+    const auto parsed = parse (makeBankBytes (spec));
+    ASSERT_TRUE (parsed.ok) << parsed.error;
+    const auto& bank = parsed.bank;
+
+    EXPECT_TRUE (bank.loaded);
+    EXPECT_EQ (bank.sampleRate, 44100);
+    EXPECT_EQ (bank.irLength, spec.irLength);
+    EXPECT_EQ (bank.numPositions, 3);
+    EXPECT_EQ (bank.numSources, 2);
+    EXPECT_EQ (bank.numHeights, 2);
+    EXPECT_EQ (bank.sampleFormat, spec.sampleFormat);
+    EXPECT_EQ (bank.speedOfSound, 340.5f);
+
+    const float box[] = { bank.xMin, bank.xMax, bank.yMin, bank.yMax, bank.zMin, bank.zMax };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ (box[i], spec.box[i]) << "box value " << i;
+
+    EXPECT_EQ (bank.name, spec.version >= 2 ? juce::String::fromUTF8 (spec.name.c_str()) : juce::String());
+    EXPECT_EQ (bank.description, spec.version >= 3 ? juce::String (spec.description) : juce::String());
+
+    ASSERT_EQ (bank.micPositions.size(), 3u);
+    ASSERT_EQ (bank.sourcePositions.size(), 2u);
+    for (size_t p = 0; p < 3; ++p)
+    {
+        EXPECT_EQ (bank.micPositions[p].x, spec.micPositions[p].x);
+        EXPECT_EQ (bank.micPositions[p].y, spec.micPositions[p].y);
+        EXPECT_EQ (bank.micPositions[p].z, spec.micPositions[p].z);
+    }
+    for (size_t s = 0; s < 2; ++s)
+    {
+        EXPECT_EQ (bank.sourcePositions[s].x, spec.sourcePositions[s].x);
+        EXPECT_EQ (bank.sourcePositions[s].y, spec.sourcePositions[s].y);
+        EXPECT_EQ (bank.sourcePositions[s].z, spec.sourcePositions[s].z);
+    }
+    EXPECT_EQ (bank.positionHeight, spec.positionHeight);
+    EXPECT_EQ (bank.heightValues, spec.heightValues);
+
+    ASSERT_EQ (bank.irData.size(), (size_t) (6 * spec.irLength));
+    ASSERT_EQ (bank.irLevels.size(), 6u);
+
+    // Response k = s * numPositions + p: each one carries its own samples (and, in
+    // format 1, its own scale), so a swapped index shows up as a wrong sample.
+    for (int s = 0; s < 2; ++s)
+    {
+        for (int p = 0; p < 3; ++p)
+        {
+            const auto k = s * 3 + p;
+            const auto* response = bank.getResponse (s, p);
+            EXPECT_EQ (response, bank.irData.data() + k * spec.irLength);
+
+            for (int i = 0; i < spec.irLength; ++i)
+            {
+                const auto expected = testSample (k, i);
+                const auto tolerance = spec.sampleFormat == 1 ? 0.51f * spec.scales[(size_t) k] : 0.0f;
+                EXPECT_NEAR (response[i], expected, tolerance) << "response " << k << " sample " << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (VersionsAndFormats, RoomBankReaderRoundTrip,
+                          ::testing::Values (VersionAndFormat { 1, 0 }, VersionAndFormat { 1, 1 },
+                                             VersionAndFormat { 2, 0 }, VersionAndFormat { 2, 1 },
+                                             VersionAndFormat { 3, 0 }, VersionAndFormat { 3, 1 }),
+                          [] (const auto& info)
+                          {
+                              return "Version" + std::to_string (info.param.version)
+                                   + "Format" + std::to_string (info.param.sampleFormat);
+                          });
+
+// ---------------------------------------------------------------------------------------
+
+struct TextLayoutCase
+{
+    int version;
+    std::string name;
+    std::string description;
+    size_t positionsOffset;
+};
+
+TEST (RoomBankReader, ReadsThePositionsStraightAfterTheTexts)
+{
+    const TextLayoutCase cases[] = {
+        { 1, "ignored", "ignored", 60 },
+        { 2, "", "ignored", 64 },
+        { 2, "Hall", "ignored", 68 },
+        { 3, "", "", 68 },
+        { 3, "abc", "", 71 },
+        { 3, "abc", "de", 73 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("version " + std::to_string (c.version) + " name \"" + c.name + "\"");
+        auto spec = specFor (c.version, 0);
+        spec.name = c.name;
+        spec.description = c.description;
+        auto bytes = makeBankBytes (spec);
+        putFloat (bytes, c.positionsOffset, 7.25f);
+
+        const auto parsed = parse (bytes);
+        ASSERT_TRUE (parsed.ok) << parsed.error;
+        EXPECT_EQ (parsed.bank.micPositions[0].x, 7.25f);
+        EXPECT_EQ (parsed.bank.name, c.version >= 2 ? juce::String (c.name) : juce::String());
+        EXPECT_EQ (parsed.bank.description, c.version >= 3 ? juce::String (c.description) : juce::String());
+    }
+}
+
+TEST (RoomBankReader, ReportsBadMagicForShortOrForeignData)
+{
+    const auto valid = makeBankBytes (specFor (3, 0));
+
+    for (size_t length = 0; length < 8; ++length)
+    {
+        const auto parsed = parse (prefix (valid, length));
+        EXPECT_FALSE (parsed.ok) << length;
+        EXPECT_FALSE (parsed.bank.loaded) << length;
+        EXPECT_EQ (parsed.error, badMagic) << length << " bytes";
+    }
+
+    for (const char* magic : { "ROOMBNK4", "ROOMBNK0", "roombnk1", "ROOMBNK ", "XROOMBNK", "RIFF\0\0\0\0" })
+    {
+        auto bytes = valid;
+        std::memcpy (bytes.data(), magic, 8);
+        const auto parsed = parse (bytes);
+        EXPECT_FALSE (parsed.ok) << magic;
+        EXPECT_FALSE (parsed.bank.loaded) << magic;
+        EXPECT_EQ (parsed.error, badMagic) << magic;
+    }
+
+    RoomBank bank;
+    juce::String error;
+    EXPECT_FALSE (parseRoomBank (bank, nullptr, 0, error));
+    EXPECT_EQ (error, badMagic);
+}
+
+class RoomBankReaderTruncation : public ::testing::TestWithParam<VersionAndFormat> {};
+
+TEST_P (RoomBankReaderTruncation, NamesThePartWhereTheDataEnds)
+{
+    const auto spec = specFor (GetParam().version, GetParam().sampleFormat);
+    const auto bytes = makeBankBytes (spec);
+    const Layout layout (spec);
+    ASSERT_EQ (bytes.size(), layout.total);
+
+    // Texts belong to the header; the last array before the samples (heights, or the
+    // scales in format 1) still counts as missing arrays when the data stops after it.
+    for (size_t length = 8; length < layout.total; ++length)
+    {
+        const auto* expected = length < layout.positions ? headerCorrupt
+                             : length < layout.payload   ? truncatedArray
+                                                         : truncatedIRs;
+        const auto parsed = parse (prefix (bytes, length));
+        EXPECT_FALSE (parsed.ok) << length;
+        EXPECT_FALSE (parsed.bank.loaded) << length;
+        EXPECT_EQ (parsed.error, expected) << "data cut to " << length << " of " << layout.total << " bytes";
+    }
+
+    EXPECT_EQ (parse (prefix (bytes, layout.arraysEnd)).error,
+               spec.sampleFormat == 1 ? truncatedArray : truncatedIRs);
+}
+
+TEST_P (RoomBankReaderTruncation, IgnoresBytesAfterThePayload)
+{
+    const auto spec = specFor (GetParam().version, GetParam().sampleFormat);
+
+    for (size_t extra : { 1, 2, 3, 4, 1000 })
+    {
+        auto bytes = makeBankBytes (spec);
+        const auto reference = parse (bytes);
+        bytes.resize (bytes.size() + extra, 0xab);
+
+        const auto parsed = parse (bytes);
+        ASSERT_TRUE (parsed.ok) << parsed.error;
+        EXPECT_EQ (parsed.bank.irData, reference.bank.irData) << extra << " extra bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (VersionsAndFormats, RoomBankReaderTruncation,
+                          ::testing::Values (VersionAndFormat { 1, 0 }, VersionAndFormat { 1, 1 },
+                                             VersionAndFormat { 2, 0 }, VersionAndFormat { 2, 1 },
+                                             VersionAndFormat { 3, 0 }, VersionAndFormat { 3, 1 }),
+                          [] (const auto& info)
+                          {
+                              return "Version" + std::to_string (info.param.version)
+                                   + "Format" + std::to_string (info.param.sampleFormat);
+                          });
+
+// ---------------------------------------------------------------------------------------
+
+struct HeaderFieldCase
+{
+    const char* field;
+    size_t offset;
+    int32_t value;
+};
+
+TEST (RoomBankReader, ReportsACorruptHeaderForImpossibleCountsOrFormatEvenWithEveryBytePresent)
+{
+    const HeaderFieldCase cases[] = {
+        { "irLength",     12, 0 },
+        { "irLength",     12, -8 },
+        { "numPositions", 16, 0 },
+        { "numPositions", 16, -1 },
+        { "numSources",   20, 0 },
+        { "numSources",   20, INT32_MIN },
+        { "numHeights",   24, 0 },
+        { "numHeights",   24, -2 },
+        { "sampleFormat", 28, 2 },
+        { "sampleFormat", 28, -1 },
+        { "sampleFormat", 28, 0x01000000 },
+    };
+
+    for (int sampleFormat : { 0, 1 })
+    {
+        for (const auto& c : cases)
+        {
+            auto bytes = makeBankBytes (specFor (3, sampleFormat));
+            putInt32 (bytes, c.offset, c.value);
+            bytes.resize (bytes.size() + 4096, 0);
+
+            const auto parsed = parse (bytes);
+            EXPECT_FALSE (parsed.ok);
+            EXPECT_FALSE (parsed.bank.loaded);
+            EXPECT_EQ (parsed.error, headerCorrupt) << c.field << " = " << c.value << ", format " << sampleFormat;
+        }
+    }
+}
+
+TEST (RoomBankReader, LoadsABankWhoseSampleRateIsZero)
+{
+    auto spec = specFor (2, 1);
+    spec.sampleRate = 0;
+    const auto parsed = parse (makeBankBytes (spec));
+    ASSERT_TRUE (parsed.ok) << parsed.error;
+    EXPECT_EQ (parsed.bank.sampleRate, 0);
+}
+
+struct Int16Case
+{
+    int16_t sample;
+    float scale;
+    float expected;
+};
+
+TEST (RoomBankReader, DecodesInt16SamplesAsTheValueTimesTheScale)
+{
+    const Int16Case cases[] = {
+        { -32768, 0.5f,   -16384.0f },
+        { -32768, 1.0f,   -32768.0f },
+        { 32767,  1.0f,    32767.0f },
+        { 1,      0.25f,   0.25f },
+        { -1,     3.0f,   -3.0f },
+        { 12345,  1.0f / 32767.0f, 12345.0f * (1.0f / 32767.0f) },
+        { 0,      1.0e30f, 0.0f },
+    };
+
+    TestBankSpec spec;
+    spec.version = 1;
+    spec.sampleFormat = 1;
+    spec.numPositions = 1;
+    spec.numSources = 1;
+    spec.irLength = 1;
+    const Layout layout (spec);
+
+    for (const auto& c : cases)
+    {
+        auto bytes = makeBankBytes (spec);
+        putFloat (bytes, layout.arraysEnd, c.scale);
+        putInt16 (bytes, layout.payload, c.sample);
+
+        const auto parsed = parse (bytes);
+        ASSERT_TRUE (parsed.ok) << parsed.error;
+        EXPECT_EQ (parsed.bank.irData[0], c.expected) << c.sample << " x " << c.scale;
+    }
+}
+
+TEST (RoomBankReader, CopiesFloatSamplesBitForBit)
+{
+    TestBankSpec spec;
+    spec.numPositions = 1;
+    spec.numSources = 1;
+    spec.irLength = 5;
+    spec.samples = { -0.0f, 1.0e-40f, 3.4e38f, -1.5f, 0.1f };
+
+    const auto parsed = parse (makeBankBytes (spec));
+    ASSERT_TRUE (parsed.ok) << parsed.error;
+    ASSERT_EQ (parsed.bank.irData.size(), 5u);
+    EXPECT_EQ (std::memcmp (parsed.bank.irData.data(), spec.samples.data(), 5 * sizeof (float)), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST (RoomBankReader, ReadsATextOfExactlyTheLargestLengthWhole)
+{
+    auto spec = specFor (3, 1);
+    spec.name = std::string (65536, 'n');
+    spec.description = std::string (65536, 'd');
+
+    const auto parsed = parse (makeBankBytes (spec));
+    ASSERT_TRUE (parsed.ok) << parsed.error;
+    EXPECT_EQ (parsed.bank.name.length(), 65536);
+    EXPECT_EQ (parsed.bank.description.length(), 65536);
+    EXPECT_EQ (parsed.bank.micPositions[2].y, spec.micPositions[2].y);
+}
+
+struct OverlongTextCase
+{
+    int version;
+    size_t nameLength;
+    size_t descriptionLength;
+};
+
+TEST (RoomBankReader, StepsOverAnOverlongTextAndReadsTheArraysWhereTheyLie)
+{
+    const OverlongTextCase cases[] = {
+        { 2, 65537, 0 },
+        { 3, 65537, 12 },
+        { 3, 5, 65537 },
+        { 3, 70000, 100000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("name " + std::to_string (c.nameLength) + ", description " + std::to_string (c.descriptionLength));
+        auto spec = specFor (c.version, 1);
+        spec.name = std::string (c.nameLength, 'n');
+        spec.description = std::string (c.descriptionLength, 'd');
+
+        const auto parsed = parse (makeBankBytes (spec));
+        ASSERT_TRUE (parsed.ok) << parsed.error;
+        EXPECT_EQ (parsed.bank.name.length(), c.nameLength > 65536 ? 0 : (int) c.nameLength);
+        EXPECT_EQ (parsed.bank.description.length(),
+                   c.version < 3 || c.descriptionLength > 65536 ? 0 : (int) c.descriptionLength);
+        EXPECT_EQ (parsed.bank.micPositions[0].x, spec.micPositions[0].x);
+        EXPECT_EQ (parsed.bank.heightValues, spec.heightValues);
+        EXPECT_NEAR (parsed.bank.irData.back(), testSample (5, spec.irLength - 1), spec.scales[5]);
+    }
+}
+
+struct TextPastEndCase
+{
+    uint32_t declaredLength;
+    size_t bytesPresent;
+};
+
+TEST (RoomBankReader, ReportsACorruptHeaderWhenATextRunsPastTheEnd)
+{
+    const TextPastEndCase cases[] = {
+        { 100, 99 },
+        { 100, 0 },
+        { 65536, 65535 },
+        { 65537, 65536 },
+        { 200000, 1000 },
+        { 0xffffffffu, 64 },
+        { 0x80000000u, 16 },
+    };
+
+    for (int version : { 2, 3 })
+    {
+        for (const auto& c : cases)
+        {
+            auto spec = specFor (version, 0);
+            spec.name = "";
+            spec.description = "";
+            auto bytes = prefix (makeBankBytes (spec), 60);
+
+            // Version 3 puts the long text second, behind an ordinary name.
+            if (version == 3)
+                bytes.insert (bytes.end(), { 2, 0, 0, 0, 'O', 'K' });
+
+            bytes.resize (bytes.size() + 4);
+            putInt32 (bytes, bytes.size() - 4, (int32_t) c.declaredLength);
+            bytes.resize (bytes.size() + c.bytesPresent, 'x');
+
+            const auto parsed = parse (bytes);
+            EXPECT_FALSE (parsed.ok);
+            EXPECT_EQ (parsed.error, headerCorrupt)
+                << "version " << version << ": " << c.declaredLength << " declared, " << c.bytesPresent << " present";
+        }
+    }
+}
+
+TEST (RoomBankReader, DecodesBrokenUtf8AtTheVeryEndWithoutReadingPastIt)
+{
+    const std::string endings[] = {
+        "\xe2\x82",
+        "\xe2",
+        "\xf0\x9f\x8e",
+        "\xc3",
+        "abc\xf4",
+        "\xff\xfe",
+        "\xed\xa0\x80",
+    };
+
+    for (int version : { 2, 3 })
+    {
+        for (const auto& ending : endings)
+        {
+            auto spec = specFor (version, 0);
+            spec.name = version == 2 ? ending : "Hall";
+            spec.description = ending;
+            const auto bytes = prefix (makeBankBytes (spec), Layout (spec).positions);
+
+            // The data stops right after the text, so the arrays are what is missing.
+            const auto parsed = parse (bytes);
+            EXPECT_FALSE (parsed.ok);
+            EXPECT_EQ (parsed.error, truncatedArray) << "version " << version << ", " << ending.size() << "-byte text";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct HostileCountsCase
+{
+    const char* what;
+    int32_t irLength, numPositions, numSources, numHeights, sampleFormat;
+    size_t bytesAfterHeader;
+    const char* expected;
+};
+
+TEST (RoomBankReader, RejectsCountsTheDataCannotHoldWithoutAllocatingForThem)
+{
+    // Two cases are sized to wrap 64-bit arithmetic to exactly 0: (2^31-1) positions,
+    // (2^31-6) sources and 16 layers in format 1 need 2^64 bytes of arrays, and 2^16 x
+    // 2^16 responses of 2^30 floats need 2^64 bytes of payload.
+    const HostileCountsCase cases[] = {
+        { "2^31-1 positions",            16, 0x7fffffff, 1, 1, 0, 64, truncatedArray },
+        { "2^31-1 sources",              16, 1, 0x7fffffff, 1, 1, 64, truncatedArray },
+        { "2^31-1 layers",               16, 1, 1, 0x7fffffff, 0, 64, truncatedArray },
+        { "2^31-1 squared scales",       16, 0x7fffffff, 0x7fffffff, 1, 1, 64, truncatedArray },
+        { "arrays of 2^64 bytes",        16, 0x7fffffff, 0x7ffffffa, 16, 1, 64, truncatedArray },
+        { "2^31-1 samples",              0x7fffffff, 1, 1, 1, 0, 4096, truncatedIRs },
+        { "2^31-1 int16 samples",        0x7fffffff, 1, 1, 1, 1, 4096, truncatedIRs },
+        { "payload of 2^64 bytes",       1 << 30, 1 << 16, 1 << 16, 1, 0, (size_t) (1 << 16) * 28 + 4, truncatedIRs },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestBankSpec spec;
+        spec.version = 1;
+        auto bytes = prefix (makeBankBytes (spec), 60);
+        putInt32 (bytes, 12, c.irLength);
+        putInt32 (bytes, 16, c.numPositions);
+        putInt32 (bytes, 20, c.numSources);
+        putInt32 (bytes, 24, c.numHeights);
+        putInt32 (bytes, 28, c.sampleFormat);
+        bytes.resize (bytes.size() + c.bytesAfterHeader, 0);
+
+        Parsed parsed;
+        EXPECT_NO_THROW (parsed = parse (bytes)) << c.what;
+        EXPECT_FALSE (parsed.ok) << c.what;
+        EXPECT_FALSE (parsed.bank.loaded) << c.what;
+        EXPECT_EQ (parsed.error, c.expected) << c.what;
+        EXPECT_TRUE (parsed.bank.irData.empty()) << c.what;
+    }
+}
+
+} // namespace
+} // namespace halcyra::test
