@@ -225,11 +225,29 @@ void PositionalConvolver::process (float* samples, int numSamples) noexcept
     const auto* a = scratchA.getReadPointer (0);
     const auto* b = scratchB.getReadPointer (0);
 
+    // The weights are sin t and cos t with t = progress * pi / 2. They are computed
+    // exactly at the start of the block and then advanced by rotating through one
+    // step's angle, which keeps them in double precision far below what the float
+    // mix can resolve while costing a few multiplies instead of a sin and a cos.
+    double sinT, cosT, sinStep, cosStep, sinEnd, cosEnd;
+    ::sincos (juce::jlimit (0.0, 1.0, crossfadeProgress) * halfPi, &sinT, &cosT);
+    ::sincos (step * halfPi, &sinStep, &cosStep);
+    ::sincos (halfPi, &sinEnd, &cosEnd);
+
     for (int i = 0; i < m; ++i)
     {
-        const auto t = juce::jlimit (0.0, 1.0, crossfadeProgress) * halfPi;
-        samples[i] = ((float) std::sin (t) * gainB) * b[i] + ((float) std::cos (t) * gainA) * a[i];
+        if (crossfadeProgress >= 1.0)
+        {
+            sinT = sinEnd;
+            cosT = cosEnd;
+        }
+
+        samples[i] = ((float) sinT * gainB) * b[i] + ((float) cosT * gainA) * a[i];
         crossfadeProgress += step;
+
+        const auto nextSin = sinT * cosStep + cosT * sinStep;
+        cosT = cosT * cosStep - sinT * sinStep;
+        sinT = nextSin;
     }
 
     if (crossfadeProgress >= 1.0)

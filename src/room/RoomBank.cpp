@@ -61,7 +61,7 @@ void RoomBank::computeLevels()
 
     // Each response is summed in order in double precision, so a level never depends
     // on how the loop is scheduled; interleaving responses keeps the adders busy.
-    constexpr size_t lanes = 4;
+    constexpr size_t lanes = 8;
     size_t k = 0;
 
     for (; k + lanes <= numResponses; k += lanes)

@@ -3,6 +3,7 @@
 #include "ByteCursor.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace halcyra
@@ -47,6 +48,51 @@ namespace
         std::memcpy (&value, &bits, sizeof (value));
         return value;
     }
+
+    struct Float32Sample
+    {
+        static constexpr size_t bytes = 4;
+        static float decode (const uint8_t* p, float) noexcept   { return littleEndianFloat (p); }
+    };
+
+    struct Int16Sample
+    {
+        static constexpr size_t bytes = 2;
+
+        // The scale carries the response's whole amplitude: no division by 32768.
+        static float decode (const uint8_t* p, float scale) noexcept
+        {
+            return (float) (int16_t) (uint16_t) ((uint16_t) p[0] | (uint16_t) (p[1] << 8)) * scale;
+        }
+    };
+
+    /** Decodes stored samples one by one, so a vector can be filled from the file's
+        bytes without being zero-filled first. */
+    template <typename Format>
+    struct SampleIterator
+    {
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = float;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const float*;
+        using reference = float;  // a decoded value: nothing to refer to
+
+        const uint8_t* position;
+        float scale;
+
+        float operator*() const noexcept                      { return Format::decode (position, scale); }
+        SampleIterator& operator++() noexcept                 { position += Format::bytes; return *this; }
+        SampleIterator operator++ (int) noexcept              { auto old = *this; ++*this; return old; }
+        SampleIterator& operator--() noexcept                 { position -= Format::bytes; return *this; }
+        SampleIterator& operator+= (difference_type n) noexcept { position += n * (difference_type) Format::bytes; return *this; }
+        difference_type operator- (const SampleIterator& other) const noexcept
+        {
+            return (position - other.position) / (difference_type) Format::bytes;
+        }
+
+        bool operator== (const SampleIterator& other) const   { return position == other.position; }
+        bool operator!= (const SampleIterator& other) const   { return position != other.position; }
+    };
 }
 
 bool parseRoomBank (RoomBank& bank, const void* data, size_t size, juce::String& error)
@@ -103,11 +149,14 @@ bool parseRoomBank (RoomBank& bank, const void* data, size_t size, juce::String&
 
     // The arrays are checked against the bytes present before anything is sized, so a
     // header that declares billions of positions costs no memory; the text is the one
-    // the element-by-element reads would reach.
+    // the element-by-element reads would reach. The scales (up to 2^64 - 2^34 bytes) are
+    // checked apart from the rest (below 2^37 bytes), so the sum can never wrap.
     const auto arrayBytes = numPositions * (pointBytes + valueBytes) + numSources * pointBytes
-                          + numHeights * valueBytes + scaleCount * valueBytes;
+                          + numHeights * valueBytes;
+    const auto remainingBeforeArrays = (uint64_t) cursor.getRemaining();
 
-    if (arrayBytes > cursor.getRemaining())
+    if (arrayBytes > remainingBeforeArrays
+        || scaleCount > (remainingBeforeArrays - arrayBytes) / valueBytes)
         return fail (error, "roombank truncated before IR payload");
 
     bank.micPositions.assign ((size_t) numPositions, {});
@@ -138,11 +187,16 @@ bool parseRoomBank (RoomBank& bank, const void* data, size_t size, juce::String&
     const auto numSamples = numResponses * irLength;
     const auto* payload = cursor.getPosition();
     cursor.skip ((size_t) (numSamples * bytesPerSample));
-    bank.irData.resize ((size_t) numSamples);
+
+    // The samples are converted straight into storage that was reserved, not resized,
+    // so the 16.8 MB of the built-in room are written once instead of zeroed first.
+    bank.irData.clear();
+    bank.irData.reserve ((size_t) numSamples);
 
     if (bank.sampleFormat == 0)
     {
-        std::memcpy (bank.irData.data(), payload, (size_t) numSamples * sizeof (float));
+        bank.irData.insert (bank.irData.end(), SampleIterator<Float32Sample> { payload, 1.0f },
+                            SampleIterator<Float32Sample> { payload + numSamples * 4, 1.0f });
     }
     else
     {
@@ -150,13 +204,8 @@ bool parseRoomBank (RoomBank& bank, const void* data, size_t size, juce::String&
         {
             const auto scale = littleEndianFloat (scales + k * valueBytes);
             const auto* in = payload + k * irLength * 2;
-            auto* out = bank.irData.data() + k * irLength;
-
-            for (uint64_t i = 0; i < irLength; ++i)
-            {
-                const auto sample = (int16_t) (uint16_t) ((uint16_t) in[2 * i] | (uint16_t) (in[2 * i + 1] << 8));
-                out[i] = (float) sample * scale;
-            }
+            bank.irData.insert (bank.irData.end(), SampleIterator<Int16Sample> { in, scale },
+                                SampleIterator<Int16Sample> { in + irLength * 2, scale });
         }
     }
 

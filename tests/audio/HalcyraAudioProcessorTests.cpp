@@ -302,13 +302,20 @@ TEST_F (ProcessorTest, KeepsConvolvingAfterReleaseResources)
     processor.prepareToPlay (rate, blockSize);
     processor.releaseResources();
 
+    // The direct sound reaches the spot a few hundred samples after the impulse.
+    float peak = 0.0f;
     juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-    buffer.setSample (1, 0, 1.0f);
-    process (processor, buffer);
 
-    EXPECT_GT (peakMagnitude (buffer.getReadPointer (0), blockSize), 0.0f);
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        buffer.setSample (0, 0, block == 0 ? 1.0f : 0.0f);
+        buffer.setSample (1, 0, block == 0 ? 1.0f : 0.0f);
+        process (processor, buffer);
+        peak = std::max (peak, peakMagnitude (buffer.getReadPointer (0), blockSize));
+    }
+
+    EXPECT_GT (peak, 0.01f);
 }
 
 TEST_F (ProcessorTest, HasOneProgramWithAName)

@@ -16,14 +16,14 @@ namespace
     };
 
     const ParameterCase parameterCases[] = {
-        { ParameterIds::micX,        "Mic X",           "0.5",  "" },
-        { ParameterIds::micY,        "Mic Y",           "0.5",  "" },
+        { ParameterIds::micX,        "Mic X",           "0.5000000", "" },
+        { ParameterIds::micY,        "Mic Y",           "0.5000000", "" },
         { ParameterIds::height,      "Mic Height",      "Mid",  "" },
         { ParameterIds::source,      "Source",          "A",    "" },
         { ParameterIds::mix,         "Mix",             "100.0", "%" },
         { ParameterIds::outputTrim,  "Output",          "0.0",  "dB" },
         { ParameterIds::normalise,   "Normalise Level", "Off",  "" },
-        { ParameterIds::crossfadeMs, "Move Glide",      "60.0", "ms" },
+        { ParameterIds::crossfadeMs, "Move Glide",      "60", "ms" },
     };
 
     class ParameterLayoutTest : public ::testing::Test

@@ -195,6 +195,10 @@ INSTANTIATE_TEST_SUITE_P (PositionalConvolver, GlideLength,
 
 TEST_F (PositionalConvolverTest, AGlideShorterThanASampleSwapsAtTheEndOfItsFirstBlock)
 {
+    // A room recorded at the processing rate, so the responses are used unresampled.
+    auto spec = smallRoomSpec();
+    spec.sampleRate = 100;
+    room = makeLoadedBank (spec);
     prepare (100.0, blockSize);
     placeAt (0, 0);
     engine.glideMs = 5.0f;

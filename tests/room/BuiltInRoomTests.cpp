@@ -235,7 +235,7 @@ TEST_F (BuiltInRoom, ScalesFallWithSourceToMicrophoneDistance)
     EXPECT_LT (pearson (ranks (scales), ranks (distances)), -0.9);
 }
 
-TEST_F (BuiltInRoom, DirectSoundArrivesAfterTheFlightTimeOfTheDistance)
+TEST_F (BuiltInRoom, DirectSoundArrivesAtTheFlightTimeOfTheDistance)
 {
     for (int k = 0; k < numResponses; ++k)
     {
@@ -266,7 +266,7 @@ double reverberationTime (const float* x, int length, double sampleRate)
         energy[(size_t) i] = sum;
     }
 
-    double st = 0.0, sd = 0.0, stt = 0.0, std_ = 0.0;
+    double sumT = 0.0, sumDb = 0.0, sumTT = 0.0, sumTDb = 0.0;
     int n = 0;
 
     for (int i = 0; i < length; ++i)
@@ -277,11 +277,11 @@ double reverberationTime (const float* x, int length, double sampleRate)
             continue;
 
         const auto t = i / sampleRate;
-        st += t; sd += db; stt += t * t; std_ += t * db;
+        sumT += t; sumDb += db; sumTT += t * t; sumTDb += t * db;
         ++n;
     }
 
-    const auto slope = (n * std_ - st * sd) / (n * stt - st * st);
+    const auto slope = (n * sumTDb - sumT * sumDb) / (n * sumTT - sumT * sumT);
     return -60.0 / slope;
 }
 

@@ -35,7 +35,9 @@ TEST_P (EmbeddedResource, HoldsTheFileItWasMadeFromByteForByte)
     ASSERT_EQ ((size_t) size, expected.getSize());
 
     if (c.expectedSize > 0)
+    {
         EXPECT_EQ (size, c.expectedSize);
+    }
 
     EXPECT_EQ (std::memcmp (block, expected.getData(), expected.getSize()), 0);
 }
@@ -46,11 +48,13 @@ INSTANTIATE_TEST_SUITE_P (EveryEmbeddedFile, EmbeddedResource,
                                              ResourceCase { "OrbitronBold_ttf", "Orbitron-Bold.ttf", 24668 },
                                              ResourceCase { "RajdhaniSemiBold_ttf", "Rajdhani-SemiBold.ttf", 363500 },
                                              ResourceCase { "IBMPlexMonoRegular_ttf", "IBMPlexMono-Regular.ttf", 133796 }),
-                          [] (const auto& info) { return std::string (info.param.resourceName); });
+                          [] (const auto& testParam) { return std::string (testParam.param.resourceName); });
 
 TEST (EmbeddedResources, AnswersNullAndSizeZeroForNamesThatAreNotExactlyAResource)
 {
-    for (const char* name : { "ROOMBANK_BIN", "Roombank_bin", "roombank.bin", "roombank_bi", "roombank_bin ", "", nullptr })
+    const char* const names[] = { "ROOMBANK_BIN", "Roombank_bin", "roombank.bin", "roombank_bi", "roombank_bin ", "", nullptr };
+
+    for (const char* name : names)
     {
         int size = 1234;
         EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr) << (name != nullptr ? name : "nullptr");

@@ -131,7 +131,7 @@ TestBankSpec specFor (int version, int sampleFormat)
     spec.positionHeight = { 0, 1, 1 };
     spec.numHeights = 2;
     spec.heightValues = { 1.1f, 1.25f };
-    spec.scales = { 1.0f / 32767.0f, 0.5f / 32767.0f, 2.0f / 32767.0f, 1.0f / 16384.0f, 0.25f / 32767.0f, 1.5f / 32767.0f };
+    spec.scales = { 1.0f / 32767.0f, 2.0f / 32767.0f, 1.5f / 32767.0f, 1.0f / 16384.0f, 3.0f / 32767.0f, 1.25f / 32767.0f };
     return spec;
 }
 
@@ -142,6 +142,13 @@ struct VersionAndFormat
     int version;
     int sampleFormat;
 };
+
+const VersionAndFormat allVersionsAndFormats[] = { { 1, 0 }, { 1, 1 }, { 2, 0 }, { 2, 1 }, { 3, 0 }, { 3, 1 } };
+
+std::string nameOfVersionAndFormat (const ::testing::TestParamInfo<VersionAndFormat>& testParam)
+{
+    return "Version" + std::to_string (testParam.param.version) + "Format" + std::to_string (testParam.param.sampleFormat);
+}
 
 class RoomBankReaderRoundTrip : public ::testing::TestWithParam<VersionAndFormat> {};
 
@@ -213,14 +220,7 @@ TEST_P (RoomBankReaderRoundTrip, ReadsEveryFieldTheWriterPutThere)
 }
 
 INSTANTIATE_TEST_SUITE_P (VersionsAndFormats, RoomBankReaderRoundTrip,
-                          ::testing::Values (VersionAndFormat { 1, 0 }, VersionAndFormat { 1, 1 },
-                                             VersionAndFormat { 2, 0 }, VersionAndFormat { 2, 1 },
-                                             VersionAndFormat { 3, 0 }, VersionAndFormat { 3, 1 }),
-                          [] (const auto& info)
-                          {
-                              return "Version" + std::to_string (info.param.version)
-                                   + "Format" + std::to_string (info.param.sampleFormat);
-                          });
+                          ::testing::ValuesIn (allVersionsAndFormats), nameOfVersionAndFormat);
 
 // ---------------------------------------------------------------------------------------
 
@@ -331,14 +331,7 @@ TEST_P (RoomBankReaderTruncation, IgnoresBytesAfterThePayload)
 }
 
 INSTANTIATE_TEST_SUITE_P (VersionsAndFormats, RoomBankReaderTruncation,
-                          ::testing::Values (VersionAndFormat { 1, 0 }, VersionAndFormat { 1, 1 },
-                                             VersionAndFormat { 2, 0 }, VersionAndFormat { 2, 1 },
-                                             VersionAndFormat { 3, 0 }, VersionAndFormat { 3, 1 }),
-                          [] (const auto& info)
-                          {
-                              return "Version" + std::to_string (info.param.version)
-                                   + "Format" + std::to_string (info.param.sampleFormat);
-                          });
+                          ::testing::ValuesIn (allVersionsAndFormats), nameOfVersionAndFormat);
 
 // ---------------------------------------------------------------------------------------
 
