@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, then prints each figure as a ratio to its reference
+# measured in the same run (a bare juce::dsp::Convolution, a bare slot load, memcpy).
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)" --target halcyra_benchmarks
+
+./build/bench/halcyra_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out=build/benchmarks.json --benchmark_out_format=json "$@"
+
+python3 - build/benchmarks.json <<'PY'
+import json, sys
+rows = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+def t(name): return rows[name]["real_time"] if name in rows else None
+print("\nRatios (medians):")
+for block in (64, 256, 512, 1024):
+    bare = t(f"BM_BareConvolution/{block}")
+    for kind in ("Steady", "Gliding"):
+        own = t(f"BM_ProcessBlock{kind}/{block}")
+        if bare and own:
+            per_second = own * 48000 / block / 1e3   # microseconds per block -> ms per second of audio
+            print(f"  processBlock {kind.lower():8s} block {block:5d}: {own / bare:5.2f} x bare convolution ({per_second:.2f} ms per second of stereo audio)")
+if t("BM_EngineMove") and t("BM_BareSlotLoad"):
+    print(f"  one move: {t('BM_EngineMove'):.3f} ms = {t('BM_EngineMove') / t('BM_BareSlotLoad'):.2f} x a bare slot load")
+parse, copy = rows.get("BM_ParseBuiltInBank"), rows.get("BM_MemcpyBuiltInBank")
+if parse and copy:
+    print(f"  parse: {parse['bytes_per_second'] / 1e6:.0f} MB/s = {parse['bytes_per_second'] / copy['bytes_per_second']:.3f} x memcpy")
+if t("BM_FindNearestPosition"):
+    print(f"  findNearestPosition: {t('BM_FindNearestPosition'):.1f} ns per query")
+if t("BM_ProcessorConstruction"):
+    print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
+PY
