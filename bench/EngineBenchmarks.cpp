@@ -42,7 +42,7 @@ namespace
     {
         const auto blockSize = (int) state.range (0);
         HalcyraAudioProcessor processor;
-        const auto& room = *processor.currentRoom;
+        const auto& room = *processor.currentRoom.load();
 
         juce::dsp::Convolution convolution;
         juce::AudioBuffer<float> response (1, room.irLength);
@@ -121,7 +121,7 @@ namespace
     void BM_BareSlotLoad (benchmark::State& state)
     {
         HalcyraAudioProcessor processor;
-        const auto& room = *processor.currentRoom;
+        const auto& room = *processor.currentRoom.load();
         juce::dsp::Convolution convolution;
         int k = 0;
 
@@ -141,7 +141,7 @@ namespace
         HalcyraAudioProcessor processor;
         processor.prepareToPlay (rate, 512);
         auto& engine = processor.engine;
-        const auto& room = *processor.currentRoom;
+        const auto& room = *processor.currentRoom.load();
         int p = 0;
 
         for (auto _ : state)
@@ -163,7 +163,7 @@ namespace
         for (auto _ : state)
         {
             HalcyraAudioProcessor processor;
-            benchmark::DoNotOptimize (processor.currentRoom);
+            benchmark::DoNotOptimize (processor.currentRoom.load());
         }
     }
 }

@@ -72,15 +72,18 @@ juce::AudioProcessorEditor* HalcyraAudioProcessor::createEditor()
 
 const RoomBank& HalcyraAudioProcessor::getCurrentRoomOrEmpty() const noexcept
 {
-    return currentRoom != nullptr ? *currentRoom : emptyRoom;
+    const auto* room = currentRoom.load();
+    return room != nullptr ? *room : emptyRoom;
 }
 
 double HalcyraAudioProcessor::getTailLengthSeconds() const
 {
-    if (currentRoom == nullptr || ! currentRoom->loaded)
+    const auto& room = getCurrentRoomOrEmpty();
+
+    if (! room.loaded)
         return 0.0;
 
-    return (double) currentRoom->irLength / (double) juce::jmax (1, currentRoom->sampleRate);
+    return (double) room.irLength / (double) juce::jmax (1, room.sampleRate);
 }
 
 bool HalcyraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -155,7 +158,7 @@ void HalcyraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const juce::ScopedTryLock engineTryLock (engineLock);
 
-    if (! engineTryLock.isLocked() || currentRoom == nullptr || ! currentRoom->loaded)
+    if (! engineTryLock.isLocked() || ! getCurrentRoomOrEmpty().loaded)
         return;
 
     // The work buffers only ever grow, so a host that exceeds its announced block

@@ -113,7 +113,10 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     RoomCatalogue catalogue;
-    RoomBank* currentRoom = nullptr;
+    /** Written under engineLock (or before the first preparation); atomic because on
+        Linux the position feed's timer may run on JUCE's own message thread while the
+        host switches rooms or restores a state from its thread. */
+    std::atomic<RoomBank*> currentRoom { nullptr };
     RoomBank emptyRoom;
     juce::String roomLoadError;
     PositionalConvolver engine;

@@ -59,6 +59,12 @@ void HalcyraAudioProcessor::setStateInformation (const void* data, int sizeInByt
             currentRoom = catalogue.getRoom (index);
         }
     }
+    else if (currentRoomIndex > 0)
+    {
+        // The folder room stays, so the tree must keep naming it: otherwise the next
+        // save would record the built-in room while the folder room is what plays.
+        parameters.state.setProperty (roomIdKey, catalogue.getRoomId (currentRoomIndex), nullptr);
+    }
 
     fileStateRestored = false;
 
@@ -76,8 +82,8 @@ juce::String HalcyraAudioProcessor::getRoomLabel() const
     if (stored.isNotEmpty())
         return stored;
 
-    if (currentRoom != nullptr && currentRoom->loaded && currentRoom->name.isNotEmpty())
-        return currentRoom->name;
+    if (const auto& room = getCurrentRoomOrEmpty(); room.loaded && room.name.isNotEmpty())
+        return room.name;
 
     return "Untitled Room";
 }
@@ -94,8 +100,8 @@ juce::String HalcyraAudioProcessor::getRoomDescription() const
     if (stored.isNotEmpty())
         return stored;
 
-    if (currentRoom != nullptr && currentRoom->loaded)
-        return currentRoom->description;
+    if (const auto& room = getCurrentRoomOrEmpty(); room.loaded)
+        return room.description;
 
     return {};
 }

@@ -36,6 +36,10 @@ PositionalConvolver::~PositionalConvolver() = default;
 
 void PositionalConvolver::prepare (const juce::dsp::ProcessSpec& processSpec, const RoomBank* newRoom)
 {
+    // On Linux the position feed may run on JUCE's message thread while the host
+    // prepares from its own: the position lock keeps a load from meeting a reset.
+    const juce::ScopedLock lock (positionLock);
+
     room = newRoom;
     sampleRate = processSpec.sampleRate;
     maxBlockSize = (int) processSpec.maximumBlockSize;
@@ -96,10 +100,10 @@ float PositionalConvolver::distanceOf (int sourceIndex, int positionIndex) const
 
 void PositionalConvolver::setPositionImmediate (int sourceIndex, int heightIndex, float x, float y)
 {
-    if (room == nullptr)
-        return;
-
     const juce::ScopedLock lock (positionLock);
+
+    if (! isValidSource (sourceIndex))
+        return;
 
     const auto p = room->findNearestPosition (x, y, heightIndex);
 
@@ -123,10 +127,10 @@ void PositionalConvolver::setPositionImmediate (int sourceIndex, int heightIndex
 
 void PositionalConvolver::setPositionTarget (int sourceIndex, int heightIndex, float x, float y)
 {
-    if (room == nullptr)
-        return;
-
     const juce::ScopedLock lock (positionLock);
+
+    if (! isValidSource (sourceIndex))
+        return;
 
     const auto p = room->findNearestPosition (x, y, heightIndex);
 
@@ -142,10 +146,10 @@ void PositionalConvolver::setPositionTarget (int sourceIndex, int heightIndex, f
 
 void PositionalConvolver::update()
 {
+    const juce::ScopedLock lock (positionLock);
+
     if (room == nullptr)
         return;
-
-    const juce::ScopedLock lock (positionLock);
 
     if (! crossfading && ! pendingReady && (targetPosition != currentPosition || targetSource != currentSource))
         loadPending (targetSource, targetPosition);
@@ -171,6 +175,13 @@ void PositionalConvolver::reset()
     crossfadeProgress = 1.0;
     crossfading = false;
     pendingReady = false;
+}
+
+bool PositionalConvolver::isValidSource (int sourceIndex) const noexcept
+{
+    // A request computed for the previous room can arrive just after a switch to a
+    // room with fewer sources; it is dropped rather than read past the room's tables.
+    return room != nullptr && sourceIndex >= 0 && sourceIndex < room->numSources;
 }
 
 int PositionalConvolver::nearestPosition (int heightIndex, float x, float y) const noexcept

@@ -28,7 +28,9 @@ float distanceBetween (const Point3& a, const Point3& b) noexcept;
     - setPositionTarget(), update(), glideMs, normaliseLevel: the message thread; they
       take positionLock and may load the idle slot.
     - prepare(), setPositionImmediate(), reset(): only while process() cannot run (the
-      owner holds its engine lock); prepare() must not overlap the message-thread calls.
+      owner holds its engine lock). prepare() and the position requests serialise on
+      positionLock, so they may come from different threads.
+    A position request for a source the bound room does not have is ignored.
     The idle slot is handed between the two threads through pendingReady and
     crossfading without a lock: the message thread writes the idle slot only while both
     are false, and only the audio thread clears them, after it has swapped the slots.
@@ -96,6 +98,7 @@ private:
     void loadResponse (juce::dsp::Convolution& slot, int sourceIndex, int positionIndex);
     void loadPending (int sourceIndex, int positionIndex);
     float distanceOf (int sourceIndex, int positionIndex) const noexcept;
+    bool isValidSource (int sourceIndex) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PositionalConvolver)
 };

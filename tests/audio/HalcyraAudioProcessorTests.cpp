@@ -60,7 +60,7 @@ namespace
     // The wet signal the built-in room gives for mono input at default settings.
     std::vector<float> expectedWet (const HalcyraAudioProcessor& p, const std::vector<float>& mono)
     {
-        const auto& room = *p.currentRoom;
+        const auto& room = *p.currentRoom.load();
         const auto spot = room.findNearestPosition ((room.xMin + room.xMax) * 0.5f, (room.yMin + room.yMax) * 0.5f, 0);
         auto wet = directConvolution (mono, room.getResponse (0, spot), (size_t) room.irLength, mono.size());
 
@@ -114,8 +114,8 @@ namespace
 
 TEST_F (ProcessorTest, LoadsTheBuiltInRoomAtConstruction)
 {
-    ASSERT_NE (processor.currentRoom, nullptr);
-    EXPECT_TRUE (processor.currentRoom->loaded);
+    ASSERT_NE (processor.currentRoom.load(), nullptr);
+    EXPECT_TRUE (processor.currentRoom.load()->loaded);
     EXPECT_TRUE (processor.roomLoadError.isEmpty());
     EXPECT_EQ (processor.currentRoomIndex, 0);
     EXPECT_EQ (processor.getName(), "Halcyra");
@@ -432,8 +432,8 @@ TEST_F (FolderRoomTest, SwitchingRoomsDuringAGlideDropsItAndPlacesTheNewRoomAtOn
     processor->selectRoom (threeIndex);
     EXPECT_FALSE (processor->engine.crossfading);
     EXPECT_FALSE (processor->engine.pendingReady);
-    EXPECT_EQ (processor->engine.room, processor->currentRoom);
-    EXPECT_EQ (processor->engine.currentPosition, processor->currentRoom->findNearestPosition (1.4f, 3.0f, 0));
+    EXPECT_EQ (processor->engine.room, processor->currentRoom.load());
+    EXPECT_EQ (processor->engine.currentPosition, processor->currentRoom.load()->findNearestPosition (1.4f, 3.0f, 0));
 }
 
 TEST_F (FolderRoomTest, ARestingMicrophoneLoadsNothingOnTimerTicks)

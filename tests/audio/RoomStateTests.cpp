@@ -101,7 +101,7 @@ TEST_F (RoomStateTest, RestoresParametersRoomAndEveryRoomsTexts)
     loadState (restored, state);
 
     EXPECT_EQ (restored.currentRoomIndex, studio);
-    EXPECT_EQ (restored.engine.room, restored.currentRoom);
+    EXPECT_EQ (restored.engine.room, restored.currentRoom.load());
     EXPECT_EQ (restored.getRoomLabel(), "My studio");
     EXPECT_EQ (restored.getRoomDescription(), "Dead and dry.");
     EXPECT_FLOAT_EQ (parameterValue (restored, ParameterIds::micX), 0.25f);
@@ -138,6 +138,11 @@ TEST_F (RoomStateTest, AStateSavedOnTheBuiltInRoomKeepsTheSelectedFolderRoom)
     EXPECT_EQ (p.currentRoomIndex, studio);
     EXPECT_EQ (p.getRoomLabel(), "Studio One");
     EXPECT_EQ (p.getRoomDescription(), "Dead and dry.") << "the chunk's texts replace the tree's";
+
+    // Saved again, the state names the room that plays, and a new instance plays it.
+    HalcyraAudioProcessor reopened;
+    loadState (reopened, saveState (p));
+    EXPECT_EQ (reopened.currentRoomIndex, studio);
 }
 
 TEST_F (RoomStateTest, AStateRestoredBeforePreparationSelectsTheRoomWithoutPreparingTheEngine)
@@ -151,12 +156,12 @@ TEST_F (RoomStateTest, AStateRestoredBeforePreparationSelectsTheRoomWithoutPrepa
 
     const auto studio = p.catalogue.indexOfId ("studio");
     EXPECT_EQ (p.currentRoomIndex, studio);
-    ASSERT_NE (p.currentRoom, nullptr);
-    EXPECT_EQ (p.currentRoom->name, "Studio One");
+    ASSERT_NE (p.currentRoom.load(), nullptr);
+    EXPECT_EQ (p.currentRoom.load()->name, "Studio One");
     EXPECT_EQ (p.engine.room, nullptr);
 
     p.prepareToPlay (44100.0, 128);
-    EXPECT_EQ (p.engine.room, p.currentRoom);
+    EXPECT_EQ (p.engine.room, p.currentRoom.load());
     EXPECT_GE (p.engine.currentPosition, 0);
 }
 

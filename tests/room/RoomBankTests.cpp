@@ -61,14 +61,15 @@ TEST (RoomBankLevels, SumsEachResponseInDoublePrecision)
 {
     // After the leading 1.0 every square (1e-8 times the response's scale squared) is
     // below half an ulp of the running float sum, so summing in float would lose the
-    // whole tail. Six responses cover both the interleaved and the leftover loop.
+    // whole tail. 21 responses leave some over after any grouping by 2, 4, 8 or 16.
     constexpr int tail = 10000;
+    constexpr int numResponses = 21;
     RoomBank bank;
-    bank.numSources = 2;
-    bank.numPositions = 3;
+    bank.numSources = 3;
+    bank.numPositions = 7;
     bank.irLength = tail + 1;
 
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < numResponses; ++k)
     {
         const auto scale = (float) (k + 1);
         bank.irData.push_back (scale);
@@ -76,16 +77,17 @@ TEST (RoomBankLevels, SumsEachResponseInDoublePrecision)
     }
 
     bank.computeLevels();
-    ASSERT_EQ (bank.irLevels.size(), 6u);
+    ASSERT_EQ (bank.irLevels.size(), (size_t) numResponses);
 
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < numResponses; ++k)
     {
+        const auto* row = bank.irData.data() + (size_t) k * (tail + 1);
         double sum = 0.0;
         for (int i = 0; i <= tail; ++i)
-            sum += (double) bank.irData[(size_t) (k * (tail + 1) + i)] * (double) bank.irData[(size_t) (k * (tail + 1) + i)];
+            sum += (double) row[i] * (double) row[i];
 
         EXPECT_FLOAT_EQ (bank.irLevels[(size_t) k], (float) std::sqrt (sum)) << "response " << k;
-        EXPECT_EQ (bank.getResponseLevel (k / 3, k % 3), bank.irLevels[(size_t) k]);
+        EXPECT_EQ (bank.getResponseLevel (k / 7, k % 7), bank.irLevels[(size_t) k]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "VST3Module.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
