@@ -1,5 +1,7 @@
 #include "HalcyraAudioProcessor.h"
 
+#include "StateChunkReader.h"
+
 #include <cstring>
 
 namespace halcyra
@@ -39,7 +41,7 @@ void HalcyraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HalcyraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (const auto xml = StateChunkReader::read (data, sizeInBytes))
         if (xml->hasTagName (parameters.state.getType()))
             parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
