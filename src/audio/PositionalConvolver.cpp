@@ -101,11 +101,7 @@ float PositionalConvolver::distanceOf (int sourceIndex, int positionIndex) const
 void PositionalConvolver::setPositionImmediate (int sourceIndex, int heightIndex, float x, float y)
 {
     const juce::ScopedLock lock (positionLock);
-
-    if (! isValidSource (sourceIndex))
-        return;
-
-    const auto p = room->findNearestPosition (x, y, heightIndex);
+    const auto p = resolvePosition (sourceIndex, heightIndex, x, y);
 
     if (p < 0)
         return;
@@ -128,11 +124,7 @@ void PositionalConvolver::setPositionImmediate (int sourceIndex, int heightIndex
 void PositionalConvolver::setPositionTarget (int sourceIndex, int heightIndex, float x, float y)
 {
     const juce::ScopedLock lock (positionLock);
-
-    if (! isValidSource (sourceIndex))
-        return;
-
-    const auto p = room->findNearestPosition (x, y, heightIndex);
+    const auto p = resolvePosition (sourceIndex, heightIndex, x, y);
 
     if (p < 0)
         return;
@@ -177,11 +169,14 @@ void PositionalConvolver::reset()
     pendingReady = false;
 }
 
-bool PositionalConvolver::isValidSource (int sourceIndex) const noexcept
+int PositionalConvolver::resolvePosition (int sourceIndex, int heightIndex, float x, float y) const noexcept
 {
     // A request computed for the previous room can arrive just after a switch to a
     // room with fewer sources; it is dropped rather than read past the room's tables.
-    return room != nullptr && sourceIndex >= 0 && sourceIndex < room->numSources;
+    if (room == nullptr || sourceIndex < 0 || sourceIndex >= room->numSources)
+        return -1;
+
+    return room->findNearestPosition (x, y, heightIndex);
 }
 
 int PositionalConvolver::nearestPosition (int heightIndex, float x, float y) const noexcept

@@ -98,7 +98,9 @@ private:
     void loadResponse (juce::dsp::Convolution& slot, int sourceIndex, int positionIndex);
     void loadPending (int sourceIndex, int positionIndex);
     float distanceOf (int sourceIndex, int positionIndex) const noexcept;
-    bool isValidSource (int sourceIndex) const noexcept;
+    /** The spot nearest to (x, y) on the layer, or -1 when there is none or the
+        source is not one of the bound room's. */
+    int resolvePosition (int sourceIndex, int heightIndex, float x, float y) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PositionalConvolver)
 };

@@ -1,5 +1,6 @@
 #include "AudioChecks.h"
 #include "HalcyraAudioProcessor.h"
+#include "ParameterAccess.h"
 #include "ParameterIds.h"
 #include "RoomFolder.h"
 
@@ -18,12 +19,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-
-    void setParameter (HalcyraAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)
     {

@@ -1,4 +1,5 @@
 #include "HalcyraAudioProcessor.h"
+#include "ParameterAccess.h"
 #include "ParameterIds.h"
 #include "RoomFolder.h"
 
@@ -45,12 +46,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-
-    void setParameter (HalcyraAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     TestBankSpec smallRoom (int sources)
     {

@@ -1,4 +1,5 @@
 #include "HalcyraAudioProcessor.h"
+#include "ParameterAccess.h"
 #include "ParameterIds.h"
 #include "RoomFolder.h"
 
@@ -9,17 +10,6 @@ using namespace halcyra::test;
 
 namespace
 {
-    void setParameter (HalcyraAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float parameterValue (HalcyraAudioProcessor& p, const char* id)
-    {
-        return p.parameters.getRawParameterValue (id)->load();
-    }
-
     juce::MemoryBlock saveState (HalcyraAudioProcessor& p)
     {
         juce::MemoryBlock block;
