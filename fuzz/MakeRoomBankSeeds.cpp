@@ -170,7 +170,7 @@ int main (int argc, char** argv)
     ok &= writeSeed (folder, "cut-in-payload.bin", cut (full, full.size() - 1));
 
     auto overlongName = cut (makeBank (Seed {}), 60);
-    for (uint8_t b : { 0x01, 0x00, 0x01, 0x00 })   // 65537: declined and stepped over
+    for (uint8_t b : { 0x01, 0x00, 0x01, 0x00 })   // 65537: more than a name may hold
         overlongName.push_back (b);
     overlongName.resize (overlongName.size() + 64, 'x');
     ok &= writeSeed (folder, "overlong-name.bin", overlongName);

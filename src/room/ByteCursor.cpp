@@ -73,9 +73,10 @@ void ByteCursor::readText (juce::String& destination) noexcept
 
     if (length > maxTextBytes)
     {
-        // An overlong text is not taken, but its bytes are still part of the file:
-        // stepping over them keeps the arrays that follow where the writer put them.
-        skip (length);
+        // No writer of banks makes a text this long, so the header cannot be trusted:
+        // the text is not taken, and every later read fails, which the reader reports
+        // as a corrupt header.
+        ok = false;
         return;
     }
 

@@ -37,10 +37,8 @@ public:
     float readFloat() noexcept;
 
     /** A text stored as a uint32 byte count followed by that many UTF-8 bytes.
-        A count of 0 leaves destination as it is. A count above maxTextBytes is
-        declined: destination stays as it is and the declared bytes are stepped over,
-        so the fields after them are read from where they really lie. A count that
-        runs past the end clears ok. */
+        A count of 0 leaves destination as it is. A count above maxTextBytes, or one
+        that runs past the end, leaves destination as it is and clears ok. */
     void readText (juce::String& destination) noexcept;
 
     static constexpr uint32_t maxTextBytes = 65536;

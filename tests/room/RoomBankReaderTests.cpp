@@ -458,7 +458,7 @@ struct OverlongTextCase
     size_t descriptionLength;
 };
 
-TEST (RoomBankReader, StepsOverAnOverlongTextAndReadsTheArraysWhereTheyLie)
+TEST (RoomBankReader, ReportsACorruptHeaderForATextLongerThanItTakes)
 {
     const OverlongTextCase cases[] = {
         { 2, 65537, 0 },
@@ -474,14 +474,11 @@ TEST (RoomBankReader, StepsOverAnOverlongTextAndReadsTheArraysWhereTheyLie)
         spec.name = std::string (c.nameLength, 'n');
         spec.description = std::string (c.descriptionLength, 'd');
 
+        // Every byte of the bank is present: the length alone makes it corrupt.
         const auto parsed = parse (makeBankBytes (spec));
-        ASSERT_TRUE (parsed.ok) << parsed.error;
-        EXPECT_EQ (parsed.bank.name.length(), c.nameLength > 65536 ? 0 : (int) c.nameLength);
-        EXPECT_EQ (parsed.bank.description.length(),
-                   c.version < 3 || c.descriptionLength > 65536 ? 0 : (int) c.descriptionLength);
-        EXPECT_EQ (parsed.bank.micPositions[0].x, spec.micPositions[0].x);
-        EXPECT_EQ (parsed.bank.heightValues, spec.heightValues);
-        EXPECT_NEAR (parsed.bank.irData.back(), testSample (5, spec.irLength - 1), spec.scales[5]);
+        EXPECT_FALSE (parsed.ok);
+        EXPECT_FALSE (parsed.bank.loaded);
+        EXPECT_EQ (parsed.error, "roombank header is corrupt");
     }
 }
 
