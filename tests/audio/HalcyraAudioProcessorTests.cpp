@@ -459,3 +459,32 @@ TEST_F (FolderRoomTest, ARoomThatFailsToLoadChangesNothing)
     EXPECT_EQ (fresh.catalogue.entries[(size_t) brokenIndex].error, "not a roombank.bin (bad magic)");
     EXPECT_FALSE (fresh.parameters.state.hasProperty ("roomId"));
 }
+
+TEST_F (FolderRoomTest, WithoutALoadedRoomEveryInputChannelPassesThroughUnchanged)
+{
+    // A state restored before preparation names a room whose bank no longer loads.
+    const auto broken = folder.add ("gone.bin", cornerRoom (2));
+
+    HalcyraAudioProcessor source;
+    source.selectRoom (source.catalogue.indexOfId ("gone"));
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    broken.replaceWithText ("damaged since");
+
+    HalcyraAudioProcessor p;
+    ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (p.currentRoom.load(), nullptr);
+
+    setParameter (p, ParameterIds::mix, 30.0f);
+    setParameter (p, ParameterIds::outputTrim, -12.0f);
+    p.prepareToPlay (rate, blockSize);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+
+    auto buffer = noiseBuffer (2, blockSize, 10);
+    const auto input = channel (buffer, 0);
+    process (p, buffer);
+
+    EXPECT_EQ (maxAbsDifference (channel (buffer, 0), input), 0.0f);
+    EXPECT_EQ (peakMagnitude (buffer.getReadPointer (1), blockSize), 0.0f);
+}
