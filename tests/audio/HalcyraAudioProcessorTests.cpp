@@ -1,15 +1,13 @@
 #include "AudioChecks.h"
 #include "HalcyraAudioProcessor.h"
-#include "ParameterAccess.h"
+#include "ProcessorTestSupport.h"
 #include "ParameterIds.h"
-#include "RoomFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <thread>
 
 using namespace halcyra;
@@ -19,38 +17,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-
-    juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        juce::AudioBuffer<float> buffer (channels, samples);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (ch, i, dist (rng));
-
-        return buffer;
-    }
-
-    std::vector<float> channel (const juce::AudioBuffer<float>& b, int ch)
-    {
-        return { b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples() };
-    }
-
-    void process (HalcyraAudioProcessor& p, juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-    }
-
-    bool setLayout (HalcyraAudioProcessor& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
-        layout.outputBuses.add (out);
-        return p.setBusesLayout (layout);
-    }
 
     // The wet signal the built-in room gives for mono input at default settings.
     std::vector<float> expectedWet (const HalcyraAudioProcessor& p, const std::vector<float>& mono)
@@ -318,173 +284,4 @@ TEST_F (ProcessorTest, HasOneProgramWithAName)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Default");
-}
-
-//==============================================================================
-namespace
-{
-    // Two folder rooms beside the built-in one: "three" with three sources and a
-    // spot at each corner of its box, "corners" likewise with seven sources.
-    TestBankSpec cornerRoom (int sources)
-    {
-        TestBankSpec spec;
-        spec.version = 1;
-        spec.irLength = 32;
-        spec.numPositions = 4;
-        spec.numSources = sources;
-        spec.box[0] = 1.0f; spec.box[1] = 5.0f; spec.box[2] = 2.0f; spec.box[3] = 4.0f;
-        spec.micPositions = { { 1.0f, 2.0f, 1.0f }, { 5.0f, 2.0f, 1.0f }, { 1.0f, 4.0f, 1.0f }, { 5.0f, 4.0f, 1.0f } };
-        return spec;
-    }
-
-    class FolderRoomTest : public ::testing::Test
-    {
-    protected:
-        FolderRoomTest()
-        {
-            folder.add ("three.bin", cornerRoom (3));
-            folder.add ("seven.bin", cornerRoom (7));
-            processor = std::make_unique<HalcyraAudioProcessor>();
-            threeIndex = processor->catalogue.indexOfId ("three");
-            sevenIndex = processor->catalogue.indexOfId ("seven");
-        }
-
-        RoomFolder folder;
-        std::unique_ptr<HalcyraAudioProcessor> processor;
-        int threeIndex = -1, sevenIndex = -1;
-    };
-}
-
-TEST_F (FolderRoomTest, SelectRoomClampsTheIndexAndIgnoresTheCurrentRoom)
-{
-    ASSERT_GT (threeIndex, 0);
-    ASSERT_GT (sevenIndex, 0);
-    const auto last = (int) processor->catalogue.entries.size() - 1;
-
-    processor->selectRoom (1000);
-    EXPECT_EQ (processor->currentRoomIndex, last);
-    EXPECT_EQ (processor->parameters.state.getProperty ("roomId").toString(), processor->catalogue.getRoomId (last));
-
-    processor->selectRoom (-5);
-    EXPECT_EQ (processor->currentRoomIndex, 0);
-    EXPECT_EQ (processor->parameters.state.getProperty ("roomId").toString(), "builtin");
-
-    processor->parameters.state.removeProperty ("roomId", nullptr);
-    processor->selectRoom (0);
-    EXPECT_FALSE (processor->parameters.state.hasProperty ("roomId"));
-}
-
-TEST_F (FolderRoomTest, SwitchingToARoomWithFewerSourcesLowersTheSourceParameter)
-{
-    processor->prepareToPlay (rate, blockSize);
-
-    setParameter (*processor, ParameterIds::source, 5.0f);   // "F"
-    processor->selectRoom (threeIndex);
-    EXPECT_EQ (processor->parameters.getParameter (ParameterIds::source)->getCurrentValueAsText(), "C");
-    EXPECT_EQ (processor->engine.currentSource, 2);
-
-    processor->selectRoom (0);
-    setParameter (*processor, ParameterIds::source, 1.0f);   // "B"
-    processor->selectRoom (threeIndex);
-    EXPECT_EQ (processor->parameters.getParameter (ParameterIds::source)->getCurrentValueAsText(), "B");
-}
-
-TEST_F (FolderRoomTest, ParametersAreClampedWhereTheyAreUsed)
-{
-    processor->prepareToPlay (rate, blockSize);
-    processor->selectRoom (sevenIndex);
-
-    setParameter (*processor, ParameterIds::source, 7.0f);   // "H" in a room with A to G
-    setParameter (*processor, ParameterIds::height, 2.0f);   // "High" in a room with one layer
-    setParameter (*processor, ParameterIds::micX, 1.0f);
-    setParameter (*processor, ParameterIds::micY, 0.0f);
-
-    {
-        const juce::ScopedLock lock (processor->engineLock);
-        processor->updateEnginePosition (true);
-    }
-
-    EXPECT_EQ (processor->engine.currentSource, 6);
-    EXPECT_EQ (processor->engine.currentPosition, 1) << "micX 1, micY 0 is the box corner (xMax, yMin)";
-    EXPECT_EQ (processor->parameters.getParameter (ParameterIds::source)->getCurrentValueAsText(), "H");
-
-    setParameter (*processor, ParameterIds::micX, 0.0f);
-    setParameter (*processor, ParameterIds::micY, 1.0f);
-    processor->timerCallback();
-    EXPECT_EQ (processor->engine.pendingPosition, 2) << "micX 0, micY 1 is (xMin, yMax)";
-}
-
-TEST_F (FolderRoomTest, SwitchingRoomsDuringAGlideDropsItAndPlacesTheNewRoomAtOnce)
-{
-    processor->prepareToPlay (rate, blockSize);
-    setParameter (*processor, ParameterIds::micX, 0.1f);
-    processor->timerCallback();
-
-    auto buffer = noiseBuffer (2, blockSize, 9);
-    process (*processor, buffer);
-    ASSERT_TRUE (processor->engine.crossfading);
-
-    processor->selectRoom (threeIndex);
-    EXPECT_FALSE (processor->engine.crossfading);
-    EXPECT_FALSE (processor->engine.pendingReady);
-    EXPECT_EQ (processor->engine.room, processor->currentRoom.load());
-    EXPECT_EQ (processor->engine.currentPosition, processor->currentRoom.load()->findNearestPosition (1.4f, 3.0f, 0));
-}
-
-TEST_F (FolderRoomTest, ARestingMicrophoneLoadsNothingOnTimerTicks)
-{
-    processor->prepareToPlay (rate, blockSize);
-
-    for (int tick = 0; tick < 3; ++tick)
-        processor->timerCallback();
-
-    EXPECT_FALSE (processor->engine.pendingReady);
-    EXPECT_EQ (processor->activePositionIndex, processor->engine.currentPosition.load());
-    EXPECT_FLOAT_EQ (processor->activeDistance, processor->engine.currentDistance.load());
-}
-
-TEST_F (FolderRoomTest, ARoomThatFailsToLoadChangesNothing)
-{
-    const auto broken = folder.add ("broken.bin", cornerRoom (2));
-    broken.replaceWithText ("not a bank");
-
-    HalcyraAudioProcessor fresh;
-    const auto brokenIndex = fresh.catalogue.indexOfId ("broken");
-    ASSERT_GT (brokenIndex, 0);
-
-    fresh.prepareToPlay (rate, blockSize);
-    fresh.selectRoom (brokenIndex);
-
-    EXPECT_EQ (fresh.currentRoomIndex, 0);
-    EXPECT_EQ (fresh.catalogue.entries[(size_t) brokenIndex].error, "not a roombank.bin (bad magic)");
-    EXPECT_FALSE (fresh.parameters.state.hasProperty ("roomId"));
-}
-
-TEST_F (FolderRoomTest, WithoutALoadedRoomEveryInputChannelPassesThroughUnchanged)
-{
-    // A state restored before preparation names a room whose bank no longer loads.
-    const auto broken = folder.add ("gone.bin", cornerRoom (2));
-
-    HalcyraAudioProcessor source;
-    source.selectRoom (source.catalogue.indexOfId ("gone"));
-    juce::MemoryBlock state;
-    source.getStateInformation (state);
-    broken.replaceWithText ("damaged since");
-
-    HalcyraAudioProcessor p;
-    ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
-    p.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (p.currentRoom.load(), nullptr);
-
-    setParameter (p, ParameterIds::mix, 30.0f);
-    setParameter (p, ParameterIds::outputTrim, -12.0f);
-    p.prepareToPlay (rate, blockSize);
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
-
-    auto buffer = noiseBuffer (2, blockSize, 10);
-    const auto input = channel (buffer, 0);
-    process (p, buffer);
-
-    EXPECT_EQ (maxAbsDifference (channel (buffer, 0), input), 0.0f);
-    EXPECT_EQ (peakMagnitude (buffer.getReadPointer (1), blockSize), 0.0f);
 }

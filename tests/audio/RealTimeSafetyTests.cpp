@@ -1,6 +1,6 @@
 #include "HalcyraAudioProcessor.h"
-#include "ParameterAccess.h"
 #include "ParameterIds.h"
+#include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
 
 #include <gtest/gtest.h>
