@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
+#include <vector>
 
 using namespace halcyra;
 
@@ -37,33 +39,46 @@ namespace
         state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
     }
 
-    /** The reference: one bare juce::dsp::Convolution on the same response. */
-    void BM_BareConvolution (benchmark::State& state)
+    /** The references: bare juce::dsp::Convolutions on responses of the same room,
+        one per block for steady processing, two (as during a glide) for gliding. */
+    void runBareConvolutions (benchmark::State& state, int numSlots)
     {
         const auto blockSize = (int) state.range (0);
         HalcyraAudioProcessor processor;
         const auto& room = *processor.currentRoom.load();
 
-        juce::dsp::Convolution convolution;
-        juce::AudioBuffer<float> response (1, room.irLength);
-        response.copyFrom (0, 0, room.getResponse (0, 12), room.irLength);
-        convolution.loadImpulseResponse (std::move (response), rate, juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-        convolution.prepare ({ rate, (juce::uint32) blockSize, 1 });
+        std::vector<std::unique_ptr<juce::dsp::Convolution>> slots;
 
-        auto input = noise (1, blockSize);
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            auto& convolution = *slots.emplace_back (std::make_unique<juce::dsp::Convolution>());
+            juce::AudioBuffer<float> response (1, room.irLength);
+            response.copyFrom (0, 0, room.getResponse (0, 12 + slot), room.irLength);
+            convolution.loadImpulseResponse (std::move (response), rate, juce::dsp::Convolution::Stereo::no,
+                                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+            convolution.prepare ({ rate, (juce::uint32) blockSize, 1 });
+        }
+
+        const auto input = noise (1, blockSize);
         auto work = input;
 
         for (auto _ : state)
         {
-            work.copyFrom (0, 0, input, 0, 0, blockSize);
-            juce::dsp::AudioBlock<float> block (work);
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            for (auto& convolution : slots)
+            {
+                work.copyFrom (0, 0, input, 0, 0, blockSize);
+                juce::dsp::AudioBlock<float> block (work);
+                convolution->process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+
             benchmark::ClobberMemory();
         }
 
         reportPerSecondOfAudio (state, blockSize);
     }
+
+    void BM_BareConvolution (benchmark::State& state)      { runBareConvolutions (state, 1); }
+    void BM_TwoBareConvolutions (benchmark::State& state)  { runBareConvolutions (state, 2); }
 
     void BM_ProcessBlockSteady (benchmark::State& state)
     {
@@ -169,6 +184,7 @@ namespace
 }
 
 BENCHMARK (BM_BareConvolution)->Arg (64)->Arg (256)->Arg (512)->Arg (1024)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TwoBareConvolutions)->Arg (64)->Arg (256)->Arg (512)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockSteady)->Arg (64)->Arg (256)->Arg (512)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockGliding)->Arg (64)->Arg (256)->Arg (512)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BareSlotLoad)->Unit (benchmark::kMillisecond);

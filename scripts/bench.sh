@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, then prints each figure as a ratio to its reference
-# measured in the same run (a bare juce::dsp::Convolution, a bare slot load, memcpy).
+# measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
+# memcpy).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -18,12 +19,13 @@ rows = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if 
 def t(name): return rows[name]["real_time"] if name in rows else None
 print("\nRatios (medians):")
 for block in (64, 256, 512, 1024):
-    bare = t(f"BM_BareConvolution/{block}")
+    bare, two = t(f"BM_BareConvolution/{block}"), t(f"BM_TwoBareConvolutions/{block}")
     for kind in ("Steady", "Gliding"):
         own = t(f"BM_ProcessBlock{kind}/{block}")
         if bare and own:
             per_second = own * 48000 / block / 1e3   # microseconds per block -> ms per second of audio
-            print(f"  processBlock {kind.lower():8s} block {block:5d}: {own / bare:5.2f} x bare convolution ({per_second:.2f} ms per second of stereo audio)")
+            extra = f", {own / two:4.2f} x two bare convolutions" if kind == "Gliding" and two else ""
+            print(f"  processBlock {kind.lower():8s} block {block:5d}: {own / bare:5.2f} x bare convolution{extra} ({per_second:.2f} ms per second of stereo audio)")
 if t("BM_EngineMove") and t("BM_BareSlotLoad"):
     print(f"  one move: {t('BM_EngineMove'):.3f} ms = {t('BM_EngineMove') / t('BM_BareSlotLoad'):.2f} x a bare slot load")
 parse, copy = rows.get("BM_ParseBuiltInBank"), rows.get("BM_MemcpyBuiltInBank")
