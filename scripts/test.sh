@@ -6,7 +6,6 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
 fuzz_seconds=${HALCYRA_FUZZ_SECONDS:-60}
 
@@ -29,7 +28,7 @@ echo "== Fuzzing for ${fuzz_seconds} s per target"
 bash scripts/fuzz.sh build-fuzz "$fuzz_seconds"
 
 echo "== Stress test under ThreadSanitizer"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ./build-tsan/tests/halcyra_tests --gtest_filter='*Stress*'
 
 echo "== Test suite"
