@@ -1,4 +1,5 @@
 #include "RoomCatalogue.h"
+#include "RoomFolder.h"
 #include "TestBanks.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,8 @@ protected:
             previousRoomsDir = std::string (previous);
 
         previousWorkingDirectory = juce::File::getCurrentWorkingDirectory();
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("halcyra-catalogue-test", "", false);
-        ASSERT_TRUE (root.createDirectory());
+        root = createUniqueTempFolder ("halcyra-catalogue-test");
+        ASSERT_TRUE (root.isDirectory());
         rooms = root.getChildFile ("rooms");
         ASSERT_TRUE (rooms.createDirectory());
         setenv (roomsVariable, rooms.getFullPathName().toRawUTF8(), 1);

@@ -2,14 +2,22 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace halcyra::test
 {
 
-RoomFolder::RoomFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("halcyra-rooms", {}, false))
+juce::File createUniqueTempFolder (const juce::String& prefix)
 {
+    const auto name = prefix + "-" + juce::String (getpid()) + "-" + juce::String::toHexString (juce::Random().nextInt64());
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
     folder.createDirectory();
+    return folder;
+}
+
+RoomFolder::RoomFolder()
+    : folder (createUniqueTempFolder ("halcyra-rooms"))
+{
 
     if (const auto* previous = std::getenv ("HALCYRA_ROOMS_DIR"))
     {

@@ -7,6 +7,10 @@
 namespace halcyra::test
 {
 
+/** A new, empty folder under the temp directory whose name no other test process can
+    pick at the same moment (CTest runs tests in parallel processes). */
+juce::File createUniqueTempFolder (const juce::String& prefix);
+
 /** A temporary room folder that HALCYRA_ROOMS_DIR points at while the object lives;
     the folder and the variable's former value are restored on destruction. */
 class RoomFolder final

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 namespace halcyra::host
 {
 
@@ -211,7 +213,8 @@ const BankFile& builtInBank()
 
 ScopedRoomsFolder::ScopedRoomsFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("halcyra-host-rooms", {}, false))
+                  .getNonexistentChildFile ("halcyra-host-rooms-" + juce::String (getpid()) + "-"
+                                            + juce::String::toHexString (juce::Random().nextInt64()), {}, false))
 {
     folder.createDirectory();
 
