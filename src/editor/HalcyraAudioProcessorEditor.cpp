@@ -7,19 +7,33 @@ namespace halcyra
 
 HalcyraAudioProcessorEditor::HalcyraAudioProcessorEditor (HalcyraAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
-      processor (processorToEdit)
+      processor (processorToEdit),
+      roomView (processorToEdit),
+      shownRoom (&processorToEdit.getCurrentRoomOrEmpty())
 {
-    setSize (820, 560);
+    addAndMakeVisible (roomView);
+    setSize (884, 606);
+    startTimerHz (30);
 }
 
 HalcyraAudioProcessorEditor::~HalcyraAudioProcessorEditor() = default;
 
-void HalcyraAudioProcessorEditor::paint (juce::Graphics& g)
+void HalcyraAudioProcessorEditor::resized()
 {
-    g.fillAll (juce::Colour (0xff101418));
-    g.setColour (juce::Colours::white);
-    g.setFont (22.0f);
-    g.drawText (processor.getRoomLabel(), getLocalBounds(), juce::Justification::centred);
+    roomView.setBounds (getLocalBounds());
+}
+
+void HalcyraAudioProcessorEditor::timerCallback()
+{
+    const auto* room = &processor.getCurrentRoomOrEmpty();
+
+    if (room != shownRoom)
+    {
+        shownRoom = room;
+        roomView.updateWorldBounds();
+    }
+
+    roomView.repaint();
 }
 
 } // namespace halcyra

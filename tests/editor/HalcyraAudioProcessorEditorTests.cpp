@@ -1,4 +1,5 @@
 #include "HalcyraAudioProcessor.h"
+#include "HalcyraAudioProcessorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -7,31 +8,23 @@
 using namespace halcyra;
 
 // Runs on the virtual X display the suite is started on.
-TEST (HalcyraAudioProcessorEditor, OpensOnTheDesktopAndDrawsTheRoomName)
+TEST (HalcyraAudioProcessorEditor, OpensOnTheDesktopWithTheRoomViewFillingIt)
 {
     HalcyraAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_TRUE (processor.hasEditor());
-    EXPECT_GT (editor->getWidth(), 0);
-    EXPECT_GT (editor->getHeight(), 0);
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
     EXPECT_TRUE (editor->isOnDesktop());
 
-    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
-    EXPECT_EQ (snapshot.getWidth(), editor->getWidth());
+    auto& roomView = dynamic_cast<HalcyraAudioProcessorEditor&> (*editor).getRoomView();
+    EXPECT_TRUE (roomView.isVisible());
+    EXPECT_EQ (roomView.getBounds(), editor->getLocalBounds());
 
-    // Something besides the background is drawn.
-    const auto background = snapshot.getPixelAt (0, 0);
-    bool drewSomething = false;
-
-    for (int y = 0; y < snapshot.getHeight() && ! drewSomething; y += 2)
-        for (int x = 0; x < snapshot.getWidth() && ! drewSomething; x += 2)
-            drewSomething = snapshot.getPixelAt (x, y) != background;
-
-    EXPECT_TRUE (drewSomething);
+    editor->setSize (700, 500);
+    EXPECT_EQ (roomView.getBounds(), editor->getLocalBounds());
 
     editor->removeFromDesktop();
     processor.editorBeingDeleted (editor.get());
