@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, then prints each figure as a ratio to its reference
 # measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
-# memcpy).
+# memcpy, a bare fill of an image).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -33,6 +33,10 @@ if parse and copy:
     print(f"  parse: {parse['bytes_per_second'] / 1e6:.0f} MB/s = {parse['bytes_per_second'] / copy['bytes_per_second']:.3f} x memcpy")
 if t("BM_FindNearestPosition"):
     print(f"  findNearestPosition: {t('BM_FindNearestPosition'):.1f} ns per query")
+for scale, size in ((1, "562 x 374"), (2, "1124 x 748")):
+    paint, fill = t(f"BM_RoomViewPaint/{scale}"), t(f"BM_FillAllRoomViewImage/{scale}")
+    if paint and fill:
+        print(f"  room view paint at {size}: {paint / 1e3:.2f} ms = {paint / fill:.1f} x a bare fillAll of the same image")
 if t("BM_ProcessorConstruction"):
     print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
 PY

@@ -100,10 +100,19 @@ void RoomView::paintFloor (juce::Graphics& g, juce::Rectangle<float> plot)
     const auto height = (float) getHeight();
     const auto& w = worldBounds;
 
-    // The backdrop: a soft radial light from a third of the way down.
-    g.setGradientFill (juce::ColourGradient (viewBackground.brighter (0.03f), width * 0.5f, height * 0.3f,
-                                             viewBackground.darker (0.45f), width * 0.5f, height, true));
-    g.fillRect (getLocalBounds());
+    {
+        // The backdrop: a soft radial light from a third of the way down. A radial
+        // gradient is the costliest fill of the frame, so it skips the pixels that the
+        // opaque floor covers whole anyway (all but the floor's rounded edge).
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (plot.getX() + floorCorner),
+                                                                        (int) std::ceil (plot.getY() + floorCorner),
+                                                                        (int) std::floor (plot.getRight() - floorCorner),
+                                                                        (int) std::floor (plot.getBottom() - floorCorner)));
+        g.setGradientFill (juce::ColourGradient (viewBackground.brighter (0.03f), width * 0.5f, height * 0.3f,
+                                                 viewBackground.darker (0.45f), width * 0.5f, height, true));
+        g.fillRect (getLocalBounds());
+    }
 
     juce::Path floor;
     floor.addRoundedRectangle (plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(), floorCorner, floorCorner);
