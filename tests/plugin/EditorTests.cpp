@@ -1,0 +1,96 @@
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace halcyra::host;
+
+namespace
+{
+    /** Renders noise through the plug-in on a thread of its own, as a host's audio
+        thread does, for as long as it lives. */
+    class AudioThread final
+    {
+    public:
+        explicit AudioThread (juce::AudioPluginInstance& pluginToRun)
+            : plugin (pluginToRun), thread ([this] { run(); })
+        {
+        }
+
+        ~AudioThread()
+        {
+            running = false;
+            thread.join();
+        }
+
+        int blocksRendered() const { return blocks.load(); }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+
+            while (running)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                plugin.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+    };
+}
+
+// The built bundle's editor, as a host shows it: created, put on screen in a window of
+// its own, resized and closed again, while audio runs on another thread.
+TEST (HostedHalcyraEditor, OpensResizesAndClosesWhileAudioRuns)
+{
+    const auto plugin = loadHalcyra();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 256);
+
+    {
+        AudioThread audio (*plugin);
+
+        for (int round = 0; round < 5; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            // The host's window takes the size of the plug-in's own editor.
+            EXPECT_EQ (editor->getWidth(), 884);
+            EXPECT_EQ (editor->getHeight(), 606);
+
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+
+            editor->setSize (editor->getWidth() - 40, editor->getHeight() - 30);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+            // Closed as a host closes it: the view is told it is removed while its
+            // window still exists, then the window goes.
+            editor.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        EXPECT_GT (audio.blocksRendered(), 0);
+    }
+
+    // Still processing after its windows have gone.
+    const auto output = render (*plugin, impulses ({ 1.0f, 1.0f }, 2048), 256);
+    EXPECT_GT (output.getMagnitude (0, 0, 2048), 0.0f);
+    plugin->releaseResources();
+}
