@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FilePlayerPanel.h"
+#include "RoomLookAndFeel.h"
 #include "RoomView.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace halcyra
 {
@@ -11,8 +13,20 @@ namespace halcyra
 class HalcyraAudioProcessor;
 struct RoomBank;
 
-/** The plug-in window: the room view over its whole area, repainted 30 times a second
-    and told when the processor plays another room. Message thread only. */
+/** The plug-in window: a header with the logo, the title and the room selector; a side
+    panel with the room's name, facts and description; the room view with its status
+    line; a footer with the source and height selectors, the mix, output and glide
+    knobs and the normalise switch; and, in the standalone app only, the source player
+    along the bottom.
+
+    It follows the processor by polling: a 30 Hz timer repaints the room view, picks up
+    a room change from anywhere (the room list, a restored state), mirrors the source,
+    the room's name and description into their controls and rebuilds the status line.
+    Every write into a control is made without notification, so the controls' callbacks
+    fire only for the user's own edits.
+
+    Message thread only; reads the processor's atomics and current room without a lock.
+    The processor outlives its editor. */
 class HalcyraAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                           private juce::Timer
 {
@@ -20,16 +34,55 @@ public:
     explicit HalcyraAudioProcessorEditor (HalcyraAudioProcessor& processorToEdit);
     ~HalcyraAudioProcessorEditor() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
 
-    RoomView& getRoomView() noexcept { return roomView; }
+    /** Brings every control that depends on the room up to date: the room list's
+        selection, the source list, the HEIGHT column, the name, the description, the
+        room facts, the room view's bounds and the layout. */
+    void refreshRoomInfo();
+
+    /** The status line for a room: distance, pre-delay, the audible spot (when there is
+        one) and "moving..." during a glide; or why the built-in room failed to load. */
+    static juce::String makeStatusText (const RoomBank& room, float distance, int audibleSpot,
+                                        bool gliding, const juce::String& loadError);
+
+    /** The room's size and, on a second line, its response length and counts. */
+    static juce::String makeRoomFactsText (const RoomBank& room);
 
 private:
-    void timerCallback() override;
+    friend struct EditorInspector;
 
-    HalcyraAudioProcessor& processor;
+    void timerCallback() override;
+    int shownSourceIndex() const;
+    void showDescription (const juce::String& description);
+    bool hasUncommittedDescription() const;
+    void paintHeader (juce::Graphics&);
+
+    HalcyraAudioProcessor& processorRef;
+    RoomLookAndFeel lookAndFeel;
     RoomView roomView;
-    const RoomBank* shownRoom = nullptr;
+    juce::ComboBox roomBox;
+    juce::Label roomCaption;
+    juce::Label roomNameLabel;
+    juce::Label roomInfoLabel;
+    juce::Label descriptionCaption;
+    juce::TextEditor descriptionEditor;
+    juce::ComboBox sourceBox;
+    juce::ComboBox heightBox;
+    juce::Slider mixSlider, outputSlider, glideSlider;
+    juce::Label sourceCaption, heightCaption, mixCaption, outputCaption, glideCaption;
+    juce::ToggleButton normaliseButton { "Normalise" };
+    juce::Label statusLabel;
+    int shownRoomIndex = -1;
+    juce::String shownDescription;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> heightAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment, outputAttachment, glideAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> normaliseAttachment;
+    juce::Rectangle<int> headerArea, sideArea, footerArea;
+    juce::Image logo;
+    bool isStandalone = false;
+    FilePlayerPanel filePlayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalcyraAudioProcessorEditor)
 };

@@ -1,31 +1,222 @@
+#include "EditorInspector.h"
+#include "EditorTestSupport.h"
 #include "HalcyraAudioProcessor.h"
-#include "HalcyraAudioProcessorEditor.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "RoomFolder.h"
+#include "StandaloneProcessor.h"
+#include "Theme.h"
 
 #include <gtest/gtest.h>
 
 using namespace halcyra;
+using namespace halcyra::test;
 
-// Runs on the virtual X display the suite is started on.
-TEST (HalcyraAudioProcessorEditor, OpensOnTheDesktopWithTheRoomViewFillingIt)
+namespace
+{
+    using Bounds = std::map<std::string, juce::Rectangle<int>>;
+
+    /** A room with three height layers, so that the editor shows its HEIGHT column. */
+    TestBankSpec layeredRoom()
+    {
+        TestBankSpec spec;
+        spec.numPositions = 6;
+        spec.numSources = 8;
+        spec.numHeights = 3;
+        spec.positionHeight = { 0, 0, 1, 1, 2, 2 };
+        return spec;
+    }
+
+    std::unique_ptr<HalcyraAudioProcessorEditor> openEditor (HalcyraAudioProcessor& processor)
+    {
+        return std::unique_ptr<HalcyraAudioProcessorEditor> (dynamic_cast<HalcyraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    }
+
+    // The controls common to every layout, at the plug-in's default 884 x 606.
+    const Bounds defaultPluginBounds {
+        { "roomCaption", { 614, 28, 44, 28 } }, { "roomBox", { 664, 28, 206, 28 } },
+        { "roomNameLabel", { 16, 98, 270, 26 } }, { "roomInfoLabel", { 16, 130, 270, 34 } },
+        { "descriptionCaption", { 16, 174, 270, 14 } }, { "descriptionEditor", { 16, 191, 270, 301 } },
+        { "roomView", { 312, 96, 562, 374 } }, { "statusLabel", { 312, 474, 562, 20 } },
+        { "sourceCaption", { 12, 514, 90, 14 } }, { "sourceBox", { 14, 528, 86, 24 } },
+    };
+
+    Bounds with (Bounds base, const Bounds& more)
+    {
+        for (const auto& [name, bounds] : more)
+            base[name] = bounds;
+
+        return base;
+    }
+
+    void expectLayout (HalcyraAudioProcessorEditor& editor, const Bounds& expected, const char* scenario)
+    {
+        const auto controls = EditorInspector (editor).controls();
+
+        for (const auto& [name, bounds] : expected)
+            EXPECT_EQ (controls.at (name)->getBounds(), bounds) << scenario << ": " << name;
+    }
+}
+
+TEST (HalcyraAudioProcessorEditor, LaysOutEveryControlAtEachSize)
+{
+    RoomFolder folder;
+    folder.add ("layers.bin", layeredRoom());
+
+    struct Case
+    {
+        const char* scenario;
+        bool standalone, layered;
+        int width, height;
+        Bounds expected;
+    };
+
+    const Case cases[] = {
+        { "plug-in, one layer", false, false, 884, 606, with (defaultPluginBounds, {
+              { "mixCaption", { 112, 514, 74, 14 } }, { "mixSlider", { 112, 528, 74, 70 } },
+              { "outputSlider", { 196, 528, 74, 70 } }, { "glideSlider", { 280, 528, 74, 70 } },
+              { "glideCaption", { 280, 514, 74, 14 } }, { "normaliseButton", { 364, 544, 110, 24 } } }) },
+        { "plug-in, three layers", false, true, 884, 606, with (defaultPluginBounds, {
+              { "heightCaption", { 112, 514, 90, 14 } }, { "heightBox", { 114, 528, 86, 24 } },
+              { "mixSlider", { 212, 528, 74, 70 } }, { "outputSlider", { 296, 528, 74, 70 } },
+              { "glideSlider", { 380, 528, 74, 70 } }, { "normaliseButton", { 464, 544, 110, 24 } } }) },
+        { "standalone", true, false, 884, 786, {
+              { "filePlayer", { 0, 654, 884, 132 } }, { "descriptionEditor", { 16, 191, 270, 349 } },
+              { "roomView", { 312, 96, 562, 422 } }, { "statusLabel", { 312, 522, 562, 20 } },
+              { "sourceBox", { 14, 576, 86, 24 } }, { "mixSlider", { 112, 576, 74, 70 } },
+              { "normaliseButton", { 364, 592, 110, 24 } } } },
+        { "plug-in, smallest", false, false, 700, 506, {
+              { "roomCaption", { 430, 28, 44, 28 } }, { "roomBox", { 480, 28, 206, 28 } },
+              { "descriptionEditor", { 16, 191, 270, 201 } }, { "roomView", { 312, 96, 378, 274 } },
+              { "statusLabel", { 312, 374, 378, 20 } }, { "sourceBox", { 14, 428, 86, 24 } },
+              { "glideSlider", { 280, 428, 74, 70 } }, { "normaliseButton", { 364, 444, 110, 24 } } } },
+        { "plug-in, largest", false, false, 1700, 1322, {
+              { "roomCaption", { 1430, 28, 44, 28 } }, { "roomBox", { 1480, 28, 206, 28 } },
+              { "roomNameLabel", { 16, 98, 270, 26 } }, { "descriptionEditor", { 16, 191, 270, 1017 } },
+              { "roomView", { 312, 96, 1378, 1090 } }, { "statusLabel", { 312, 1190, 1378, 20 } },
+              { "sourceBox", { 14, 1244, 86, 24 } }, { "normaliseButton", { 364, 1260, 110, 24 } } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = c.standalone ? makeStandaloneProcessor() : std::make_unique<HalcyraAudioProcessor>();
+
+        if (c.layered)
+            processor->selectRoom (processor->catalogue.indexOfId ("layers"));
+
+        auto editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (c.width, c.height);
+        expectLayout (*editor, c.expected, c.scenario);
+
+        const EditorInspector inspector (*editor);
+        EXPECT_EQ (inspector.controls().at ("heightBox")->isVisible(), c.layered) << c.scenario;
+        EXPECT_EQ (inspector.controls().at ("filePlayer")->getParentComponent() == editor.get(), c.standalone) << c.scenario;
+    }
+}
+
+TEST (HalcyraAudioProcessorEditor, OpensAtItsDefaultSizeWithinItsLimits)
+{
+    struct Case { bool standalone; int width, height, minHeight; };
+
+    for (const auto& c : { Case { false, 884, 606, 506 }, Case { true, 884, 786, 686 } })
+    {
+        auto processor = c.standalone ? makeStandaloneProcessor() : std::make_unique<HalcyraAudioProcessor>();
+        auto editor = openEditor (*processor);
+
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_TRUE (editor->isResizable());
+
+        auto* constrainer = editor->getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getMinimumWidth(), 700);
+        EXPECT_EQ (constrainer->getMinimumHeight(), c.minHeight);
+        EXPECT_EQ (constrainer->getMaximumWidth(), 1700);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 1322);
+    }
+}
+
+TEST (HalcyraAudioProcessorEditor, ListsEveryRoomWithTheCurrentOneSelectedAndNoCallbackFired)
+{
+    RoomFolder folder;
+    folder.add ("layers.bin", layeredRoom());
+    folder.add ("broken.bin", layeredRoom()).replaceWithText ("not a bank");
+
+    HalcyraAudioProcessor processor;
+    const auto layers = processor.catalogue.indexOfId ("layers");
+    processor.selectRoom (layers);
+    const auto stateBefore = processor.parameters.state.toXmlString();
+
+    auto editor = openEditor (processor);
+    auto& roomBox = EditorInspector (*editor).roomBox();
+
+    ASSERT_EQ (roomBox.getNumItems(), (int) processor.catalogue.entries.size());
+
+    for (int i = 0; i < roomBox.getNumItems(); ++i)
+    {
+        EXPECT_EQ (roomBox.getItemId (i), i + 1);
+        EXPECT_EQ (roomBox.getItemText (i), processor.catalogue.getRoomDisplayName (i));
+    }
+
+    EXPECT_EQ (roomBox.getSelectedId(), layers + 1);
+    EXPECT_EQ (processor.currentRoomIndex, layers);
+    // Nothing was written back: no control callback ran while the window was built.
+    EXPECT_EQ (processor.parameters.state.toXmlString(), stateBefore);
+}
+
+TEST (HalcyraAudioProcessorEditor, PaintsHeaderSidePanelAndFooterAndWritesScreenshots)
 {
     HalcyraAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (processor.hasEditor());
+    auto editor = openEditor (processor);
+    const EditorInspector inspector (*editor);
+    ASSERT_TRUE (inspector.hasLogo());
 
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    EXPECT_TRUE (editor->isOnDesktop());
+    const auto image = renderComponent (*editor);
+    saveScreenshot (image, "editor-plugin");
 
-    auto& roomView = dynamic_cast<HalcyraAudioProcessorEditor&> (*editor).getRoomView();
-    EXPECT_TRUE (roomView.isVisible());
-    EXPECT_EQ (roomView.getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (coloursNear (image.getPixelAt (560, 75), Theme::panel, 0));          // header, right of the title
+    EXPECT_TRUE (coloursNear (image.getPixelAt (400, 83), Theme::separator, 0));      // the header's last row
+    EXPECT_TRUE (coloursNear (image.getPixelAt (301, 300), Theme::separator, 0));     // the side panel's last column
+    EXPECT_TRUE (coloursNear (image.getPixelAt (600, 506), Theme::separator, 0));     // the footer's first row
+    EXPECT_TRUE (coloursNear (image.getPixelAt (700, 560), Theme::panel, 0));         // the footer
+    EXPECT_TRUE (coloursNear (image.getPixelAt (305, 90), Theme::background, 0));     // the main area's margin
 
-    editor->setSize (700, 500);
-    EXPECT_EQ (roomView.getBounds(), editor->getLocalBounds());
+    // The logo stands at (14, 7), 89 x 70: its area is no longer plain header.
+    auto logoDrawn = false;
 
-    editor->removeFromDesktop();
-    processor.editorBeingDeleted (editor.get());
+    for (int y = 7; y < 77 && ! logoDrawn; ++y)
+        for (int x = 14; x < 103 && ! logoDrawn; ++x)
+            logoDrawn = image.getPixelAt (x, y) != Theme::panel;
+
+    EXPECT_TRUE (logoDrawn);
+
+    // The knobs' text boxes come from the editor's look and feel too, though the knobs
+    // became children after it was set: transparent, in the mono face.
+    const auto* textBox = dynamic_cast<juce::Label*> (inspector.mixSlider().getChildComponent (0));
+    ASSERT_NE (textBox, nullptr);
+    EXPECT_EQ (textBox->findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (textBox->findColour (juce::Label::outlineColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (textBox->getFont().getTypefacePtr(), Theme::getEmbeddedTypefaces().monoTypeface);
+
+    auto standaloneProcessor = makeStandaloneProcessor();
+    auto standalone = openEditor (*standaloneProcessor);
+    saveScreenshot (renderComponent (*standalone), "editor-standalone");
+}
+
+TEST (HalcyraAudioProcessorEditor, ControlsReachTheirParametersBothWays)
+{
+    HalcyraAudioProcessor processor;
+    auto editor = openEditor (processor);
+    const EditorInspector inspector (*editor);
+
+    // From the host to the controls.
+    processor.parameters.getParameter ("mix")->setValueNotifyingHost (0.25f);
+    processor.parameters.getParameter ("normalise")->setValueNotifyingHost (1.0f);
+    EXPECT_NEAR (inspector.mixSlider().getValue(), 25.0, 0.01);
+    EXPECT_TRUE (inspector.normaliseButton().getToggleState());
+
+    // From the controls to the host.
+    inspector.mixSlider().setValue (60.0, juce::sendNotificationSync);
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("mix")->load(), 60.0f, 0.01f);
+    inspector.heightBox().setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("height")->load(), 2.0f);
 }

@@ -2,8 +2,21 @@
 
 #include <cmath>
 
+namespace juce
+{
+    // JUCE's own step of its message loop on Linux; the tests run no loop of their own.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace halcyra::test
 {
+
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
 
 juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, int numberOfClicks)
 {

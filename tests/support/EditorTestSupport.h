@@ -21,6 +21,10 @@ void saveScreenshot (const juce::Image& image, const juce::String& name);
 /** Whether each of the colours' four channels lies within tolerance of the other's. */
 ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 2);
 
+/** Delivers every message waiting on the message thread's queue (JUCE posts some
+    component notifications, such as a text editor's focus loss, as messages). */
+void dispatchPendingMessages();
+
 /** The pixel whose area holds the point. */
 juce::Colour pixelAt (const juce::Image& image, juce::Point<float> point);
 
