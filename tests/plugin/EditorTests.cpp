@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "XWindowCount.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,9 @@ namespace
 }
 
 // The built bundle's editor, as a host shows it: created, put on screen in a window of
-// its own, resized and closed again, while audio runs on another thread.
-TEST (HostedHalcyraEditor, OpensResizesAndClosesWhileAudioRuns)
+// its own, resized and closed again, twenty times on one instance while audio runs on
+// another thread, leaving no window behind.
+TEST (HostedHalcyraEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
 {
     const auto plugin = loadHalcyra();
     ASSERT_NE (plugin, nullptr);
@@ -65,7 +67,11 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesWhileAudioRuns)
     {
         AudioThread audio (*plugin);
 
-        for (int round = 0; round < 5; ++round)
+        const auto windowsBefore = halcyra::test::countWindowsOnDisplay();
+        ASSERT_GE (windowsBefore, 0);
+        auto windowsBetween = windowsBefore;
+
+        for (int round = 0; round < 20; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
@@ -76,6 +82,8 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesWhileAudioRuns)
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+            // The host's frame, and inside it the plug-in's own window.
+            EXPECT_GE (halcyra::test::countWindowsOnDisplay(), windowsBefore + 2) << "round " << round;
 
             editor->setSize (editor->getWidth() - 40, editor->getHeight() - 30);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
@@ -84,6 +92,13 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesWhileAudioRuns)
             // window still exists, then the window goes.
             editor.reset();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            // Every window of this round, the host's and the plug-in's, is gone. (The
+            // first round leaves one hidden window of JUCE's own for good.)
+            if (round == 0)
+                windowsBetween = halcyra::test::countWindowsOnDisplay();
+            else
+                EXPECT_EQ (halcyra::test::countWindowsOnDisplay(), windowsBetween) << "round " << round;
         }
 
         EXPECT_GT (audio.blocksRendered(), 0);
