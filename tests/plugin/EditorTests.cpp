@@ -67,7 +67,7 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
     {
         AudioThread audio (*plugin);
 
-        const auto windowsBefore = halcyra::test::countWindowsOnDisplay();
+        const auto windowsBefore = halcyra::test::countWindowsOfThisProcess();
         ASSERT_GE (windowsBefore, 0);
         auto windowsBetween = windowsBefore;
 
@@ -83,7 +83,7 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
             // The host's frame, and inside it the plug-in's own window.
-            EXPECT_GE (halcyra::test::countWindowsOnDisplay(), windowsBefore + 2) << "round " << round;
+            EXPECT_GE (halcyra::test::countWindowsOfThisProcess(), windowsBefore + 2) << "round " << round;
 
             editor->setSize (editor->getWidth() - 40, editor->getHeight() - 30);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
@@ -96,9 +96,9 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
             // Every window of this round, the host's and the plug-in's, is gone. (The
             // first round leaves one hidden window of JUCE's own for good.)
             if (round == 0)
-                windowsBetween = halcyra::test::countWindowsOnDisplay();
+                windowsBetween = halcyra::test::countWindowsOfThisProcess();
             else
-                EXPECT_EQ (halcyra::test::countWindowsOnDisplay(), windowsBetween) << "round " << round;
+                EXPECT_EQ (halcyra::test::countWindowsOfThisProcess(), windowsBetween) << "round " << round;
         }
 
         EXPECT_GT (audio.blocksRendered(), 0);
