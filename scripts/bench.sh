@@ -37,6 +37,12 @@ for scale, size in ((1, "562 x 374"), (2, "1124 x 748")):
     paint, fill = t(f"BM_RoomViewPaint/{scale}"), t(f"BM_FillAllRoomViewImage/{scale}")
     if paint and fill:
         print(f"  room view paint at {size}: {paint / 1e3:.2f} ms = {paint / fill:.1f} x a bare fillAll of the same image")
+if t("BM_EditorOpen"):
+    print(f"  editor open (construction and first full paint): {t('BM_EditorOpen'):.2f} ms")
+if t("BM_EditorIdleTick"):
+    print(f"  editor timer tick with nothing changed: {t('BM_EditorIdleTick'):.2f} us")
+if t("BM_EditorPaint") and t("BM_FillAllEditorImage"):
+    print(f"  editor paint at 884 x 606: {t('BM_EditorPaint'):.2f} ms = {t('BM_EditorPaint') * 1e3 / t('BM_FillAllEditorImage'):.1f} x a bare fillAll of the same image")
 if t("BM_ProcessorConstruction"):
     print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
 PY
