@@ -1,0 +1,52 @@
+#include "JackServer.h"
+
+#include <jack/jack.h>
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace halcyra::host
+{
+
+namespace
+{
+    bool serverAnswers()
+    {
+        jack_status_t status {};
+        auto* client = jack_client_open ("halcyra-probe", JackNoStartServer, &status);
+
+        if (client == nullptr)
+            return false;
+
+        jack_client_close (client);
+        return true;
+    }
+}
+
+JackServer::JackServer()
+    : name ("halcyra-test-" + juce::String (getpid()))
+{
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    // No desktop session here to ask for the (absent) sound card.
+    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+    if (! process.start (juce::StringArray { "jackd", "--no-realtime", "--name", name,
+                                             "-d", "dummy", "-r", "48000", "-p", "512" }, 0))
+        return;
+
+    for (int attempt = 0; attempt < 100 && ! running; ++attempt)
+    {
+        juce::Thread::sleep (50);
+        running = serverAnswers();
+    }
+}
+
+JackServer::~JackServer()
+{
+    process.kill();
+    process.waitForProcessToFinish (5000);
+    unsetenv ("JACK_DEFAULT_SERVER");
+}
+
+} // namespace halcyra::host
