@@ -144,6 +144,7 @@ public:
 
 private:
     void prepareEngineLocked();
+    void matchParametersToTheirStoredValues();
 
     std::atomic<float>* micXValue = nullptr;
     std::atomic<float>* micYValue = nullptr;
