@@ -150,6 +150,9 @@ public:
     double fileSampleRate = 48000.0;
     int fileNumChannels = 0;
     bool fileStateRestored = false;
+    /** The background loader of every bounce's engine, made at the first bounce;
+        message thread only, like the bounce. */
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> bounceLoader;
 
 private:
     void prepareEngineLocked();

@@ -98,7 +98,12 @@ juce::String HalcyraAudioProcessor::renderToFile (const juce::File& target)
     juce::AudioBuffer<float> input (numChannels, (int) length);
     reader->read (&input, 0, (int) length, 0, true, true);
 
-    return writeWavInPlaceOf (target, renderOffline (input, rate, room, settings), rate);
+    // Made once: an engine's own loader thread would cost up to 10 ms to stop after
+    // every bounce.
+    if (bounceLoader == nullptr)
+        bounceLoader = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
+
+    return writeWavInPlaceOf (target, renderOffline (input, rate, room, settings, bounceLoader.get()), rate);
 }
 
 } // namespace halcyra

@@ -3,6 +3,7 @@
 #include "PositionalConvolver.h"
 
 #include <cmath>
+#include <memory>
 
 namespace halcyra
 {
@@ -51,7 +52,8 @@ juce::String checkRenderFits (juce::int64 inputLength, int numChannels, juce::in
 }
 
 juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, double sampleRate,
-                                        const RoomBank& room, const RenderSettings& settings)
+                                        const RoomBank& room, const RenderSettings& settings,
+                                        juce::dsp::ConvolutionMessageQueue* loader)
 {
     const auto inputChannels = input.getNumChannels();
     const auto numChannels = juce::jmax (1, inputChannels);
@@ -73,7 +75,9 @@ juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, d
     if (! room.loaded)
         return output;
 
-    PositionalConvolver engine;
+    const auto ownEngine = loader != nullptr ? std::make_unique<PositionalConvolver> (*loader)
+                                             : std::make_unique<PositionalConvolver>();
+    auto& engine = *ownEngine;
     engine.prepare ({ sampleRate, (juce::uint32) blockSize, 1 }, &room);
     engine.normaliseLevel = settings.normalise;
 

@@ -3,7 +3,7 @@
 #include "RenderSettings.h"
 #include "RoomBank.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 namespace halcyra
 {
@@ -30,9 +30,12 @@ juce::String checkRenderFits (juce::int64 inputLength, int numChannels, juce::in
     followed by silence.
 
     Runs on the calling thread with an engine of its own, so the live engine and the
-    audio thread are untouched. The caller has checked the lengths with
-    checkRenderFits. */
+    audio thread are untouched. The engine loads through loader when one is given (a
+    caller that renders again and again keeps one loader thread for all renders, and
+    never renders twice at once with it), else through a loader thread of its own.
+    The caller has checked the lengths with checkRenderFits. */
 juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, double sampleRate,
-                                        const RoomBank& room, const RenderSettings& settings);
+                                        const RoomBank& room, const RenderSettings& settings,
+                                        juce::dsp::ConvolutionMessageQueue* loader = nullptr);
 
 } // namespace halcyra
