@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, then prints each figure as a ratio to its reference
 # measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
-# memcpy, a bare fill of an image).
+# memcpy, a bare fill of an image, the processor's own processBlock, the bounce's two
+# float buffers).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -10,13 +11,17 @@ bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target halcyra_benchmarks
 
-./build/bench/halcyra_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+./build/bench/halcyra_benchmarks --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
     --benchmark_out=build/benchmarks.json --benchmark_out_format=json "$@"
 
 python3 - build/benchmarks.json <<'PY'
 import json, sys
-rows = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
+rows = {b["run_name"]: b for b in benchmarks if b.get("aggregate_name") == "median"}
 def t(name): return rows[name]["real_time"] if name in rows else None
+def spread(name): # lowest and highest of the repetitions
+    times = [b["real_time"] for b in benchmarks if b["run_name"] == name and b.get("run_type") == "iteration"]
+    return (min(times), max(times)) if times else (0, 0)
 print("\nRatios (medians):")
 for block in (64, 256, 512, 1024):
     bare, two = t(f"BM_BareConvolution/{block}"), t(f"BM_TwoBareConvolutions/{block}")
@@ -43,6 +48,15 @@ if t("BM_EditorIdleTick"):
     print(f"  editor timer tick with nothing changed: {t('BM_EditorIdleTick'):.2f} us")
 if t("BM_EditorPaint") and t("BM_FillAllEditorImage"):
     print(f"  editor paint at 884 x 606: {t('BM_EditorPaint'):.2f} ms = {t('BM_EditorPaint') * 1e3 / t('BM_FillAllEditorImage'):.1f} x a bare fillAll of the same image")
+reference = t("BM_ProcessBlockOneMinute")
+for name, what in (("BM_BounceOneMinute", "into a new file"), ("BM_BounceOneMinuteOverAnOlderFile", "over an older file")):
+    if t(name) and reference:
+        low, high = spread(name)
+        print(f"  bounce of one stereo minute {what}: {t(name):.0f} ms ({low:.0f} to {high:.0f}) = {60000 / t(name):.0f} x real time,"
+              f" {t(name) / reference:.2f} x processBlock on the same audio ({reference:.0f} ms, {spread('BM_ProcessBlockOneMinute')[0]:.0f} to {spread('BM_ProcessBlockOneMinute')[1]:.0f})")
+memory = rows.get("BM_BouncePeakMemory/iterations:1")
+if memory:
+    print(f"  bounce peak memory: {memory['peak_bytes'] / 1e6:.1f} MB = {memory['peak_per_buffer_byte']:.3f} x its two float buffers ({memory['buffer_bytes'] / 1e6:.1f} MB)")
 if t("BM_ProcessorConstruction"):
     print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
 PY

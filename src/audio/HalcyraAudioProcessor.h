@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PositionalConvolver.h"
+#include "RenderSettings.h"
 #include "RoomCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,6 +108,14 @@ public:
     void setPlaybackPosition (double seconds);
     juce::String getFileInfoText() const;
 
+    /** Renders the source player's whole file through the current room at the
+        current settings into a 24-bit WAV file at target. Message thread, synchronous;
+        takes no lock and leaves the player and the live engine alone. The result is
+        written beside target and moved into its place only once complete, so a failed
+        bounce leaves an older file there as it was. Returns an empty text on success,
+        else the error text. */
+    juce::String renderToFile (const juce::File& target);
+
     /** The bank the engine plays, or the never-loaded emptyRoom when there is none. */
     const RoomBank& getCurrentRoomOrEmpty() const noexcept;
 
@@ -141,9 +150,14 @@ public:
     double fileSampleRate = 48000.0;
     int fileNumChannels = 0;
     bool fileStateRestored = false;
+    /** The background loader of every bounce's engine, made at the first bounce;
+        message thread only, like the bounce. */
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> bounceLoader;
 
 private:
     void prepareEngineLocked();
+    void matchParametersToTheirStoredValues();
+    RenderSettings currentRenderSettings (const RoomBank& room) const;
 
     std::atomic<float>* micXValue = nullptr;
     std::atomic<float>* micYValue = nullptr;

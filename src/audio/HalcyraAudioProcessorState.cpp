@@ -42,8 +42,15 @@ void HalcyraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void HalcyraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = StateChunkReader::read (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
+    {
+        // Exactly "PARAMS": JUCE's tag test ignores case, and a tree taken in under
+        // another spelling would be written back under it from then on.
+        if (xml->getTagName() == parameters.state.getType().toString())
+        {
             parameters.replaceState (juce::ValueTree::fromXml (*xml));
+            matchParametersToTheirStoredValues();
+        }
+    }
 
     const auto index = catalogue.indexOfId (parameters.state.getProperty (roomIdKey).toString());
 
@@ -74,6 +81,23 @@ void HalcyraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     {
         restoreFileState();
         fileStateRestored = true;
+    }
+}
+
+void HalcyraAudioProcessor::matchParametersToTheirStoredValues()
+{
+    // The tree hands a restored value on only when it differs from the one it holds,
+    // and it holds values snapped to the parameter's steps. A switch a host left at
+    // 0.3 is held as "off", so restoring "off" would leave the host reading 0.3.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto stored = ranged->convertTo0to1 (parameters.getRawParameterValue (ranged->paramID)->load());
+
+            if (ranged->getValue() != stored)
+                ranged->setValueNotifyingHost (stored);
+        }
     }
 }
 

@@ -31,7 +31,24 @@ float distanceBetween (const Point3& a, const Point3& b) noexcept
     return std::sqrt (dy * dy + dx * dx + dz * dz);
 }
 
-PositionalConvolver::PositionalConvolver() = default;
+// Each juce::dsp::Convolution made without a loader starts a thread of its own, which
+// polls in 10 ms sleeps, so stopping it costs up to that long: the slots share one.
+PositionalConvolver::PositionalConvolver()
+    : PositionalConvolver (std::make_unique<juce::dsp::ConvolutionMessageQueue>())
+{
+}
+
+PositionalConvolver::PositionalConvolver (std::unique_ptr<juce::dsp::ConvolutionMessageQueue> loader)
+    : ownLoader (std::move (loader)),
+      convolvers { juce::dsp::Convolution { *ownLoader }, juce::dsp::Convolution { *ownLoader } }
+{
+}
+
+PositionalConvolver::PositionalConvolver (juce::dsp::ConvolutionMessageQueue& loader)
+    : convolvers { juce::dsp::Convolution { loader }, juce::dsp::Convolution { loader } }
+{
+}
+
 PositionalConvolver::~PositionalConvolver() = default;
 
 void PositionalConvolver::prepare (const juce::dsp::ProcessSpec& processSpec, const RoomBank* newRoom)

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <memory>
 
 namespace halcyra
 {
@@ -38,7 +39,16 @@ float distanceBetween (const Point3& a, const Point3& b) noexcept;
 class PositionalConvolver final
 {
 public:
+    /** An engine with a background loader thread of its own, which both slots share. */
     PositionalConvolver();
+
+    /** An engine whose slots load through loader, which must outlive it. An owner that
+        makes engine after engine (the bounce) keeps one loader thread for them all
+        instead of starting and stopping one each time. The slots' loads reach a loader
+        only under positionLock, so an engine is one producer at a time; engines that
+        share a loader must not load at the same time. */
+    explicit PositionalConvolver (juce::dsp::ConvolutionMessageQueue& loader);
+
     ~PositionalConvolver();
 
     /** Binds the engine to a room (never null, loaded) and a spec; of the spec only the
@@ -73,6 +83,8 @@ public:
     int maxBlockSize = 512;
     int latencySamples = 0;
     float roomGain = 1.0f;
+    /** The loader this engine made for itself, or null when it was given one. */
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> ownLoader;
     juce::dsp::Convolution convolvers[2];
     int activeSlot = 0;
     std::atomic<int> currentPosition { -1 };
@@ -94,6 +106,8 @@ public:
     juce::CriticalSection positionLock;
 
 private:
+    explicit PositionalConvolver (std::unique_ptr<juce::dsp::ConvolutionMessageQueue> loader);
+
     juce::AudioBuffer<float> extractImpulseResponse (int sourceIndex, int positionIndex) const;
     void loadResponse (juce::dsp::Convolution& slot, int sourceIndex, int positionIndex);
     void loadPending (int sourceIndex, int positionIndex);

@@ -179,3 +179,77 @@ TEST_F (FolderRoomTest, WithoutALoadedRoomEveryInputChannelPassesThroughUnchange
     EXPECT_EQ (maxAbsDifference (channel (buffer, 0), input), 0.0f);
     EXPECT_EQ (peakMagnitude (buffer.getReadPointer (1), blockSize), 0.0f);
 }
+
+TEST (PositionFeed, NormaliseReachesTheAudioAtTheNextTick)
+{
+    HalcyraAudioProcessor plain, normalised;
+
+    for (auto* p : { &plain, &normalised })
+    {
+        // A corner spot, whose response level stands well apart from the room's reference.
+        setParameter (*p, ParameterIds::micX, 0.0f);
+        setParameter (*p, ParameterIds::micY, 0.0f);
+        p->prepareToPlay (rate, blockSize);
+    }
+
+    // The placed response's own level against the room's reference level decides how
+    // much louder or quieter normalisation makes it.
+    const auto& room = *normalised.currentRoom.load();
+    const auto ratio = room.referenceLevel / room.getResponseLevel (normalised.engine.currentSource, normalised.engine.currentPosition);
+    ASSERT_GT (std::abs (ratio - 1.0f), 0.05f);
+
+    auto expectLevelRatio = [&] (unsigned seed, float expected)
+    {
+        auto reference = noiseBuffer (2, blockSize, seed);
+        auto heard = reference;
+        process (plain, reference);
+        process (normalised, heard);
+
+        const auto peak = peakMagnitude (reference.getReadPointer (0), blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_NEAR (heard.getSample (0, i), reference.getSample (0, i) * expected, 1e-5f * peak * expected) << "sample " << i;
+    };
+
+    setParameter (normalised, ParameterIds::normalise, 1.0f);
+    expectLevelRatio (1, 1.0f);
+
+    for (auto* p : { &plain, &normalised })
+        p->timerCallback();
+
+    expectLevelRatio (2, ratio);
+
+    setParameter (normalised, ParameterIds::normalise, 0.0f);
+    normalised.timerCallback();
+    expectLevelRatio (3, 1.0f);
+}
+
+TEST (PositionFeed, AGlideLastsWhatTheGlideParameterSaidAtTheTickThatStartedIt)
+{
+    constexpr int glideBlock = 64;
+    HalcyraAudioProcessor p;
+    p.prepareToPlay (rate, glideBlock);
+
+    auto micX = 0.1f;
+
+    for (const auto glideMs : { 20.0f, 150.0f, 5.0f, 400.0f })
+    {
+        setParameter (p, ParameterIds::crossfadeMs, glideMs);
+        micX = 1.0f - micX;
+        setParameter (p, ParameterIds::micX, micX);
+        p.timerCallback();
+        ASSERT_TRUE (p.engine.pendingReady) << glideMs << " ms";
+
+        int samples = 0;
+
+        while ((p.engine.pendingReady || p.engine.crossfading) && samples < (int) rate)
+        {
+            auto buffer = noiseBuffer (2, glideBlock, (unsigned) samples);
+            process (p, buffer);
+            samples += glideBlock;
+        }
+
+        // The glide ends in the block that reaches its length.
+        EXPECT_NEAR ((float) samples, glideMs * 0.001f * (float) rate, (float) glideBlock) << glideMs << " ms";
+    }
+}

@@ -1,14 +1,12 @@
 #include "AudioChecks.h"
 #include "HalcyraAudioProcessor.h"
+#include "LockHolder.h"
 #include "ProcessorTestSupport.h"
 #include "ParameterIds.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace halcyra;
 using namespace halcyra::test;
@@ -30,41 +28,6 @@ namespace
 
         return wet;
     }
-
-    /** Holds a critical section on another thread until released. */
-    class LockHolder
-    {
-    public:
-        explicit LockHolder (juce::CriticalSection& lockToHold)
-            : thread ([this, &lockToHold]
-              {
-                  const juce::ScopedLock held (lockToHold);
-                  std::unique_lock<std::mutex> guard (mutex);
-                  locked = true;
-                  changed.notify_all();
-                  changed.wait (guard, [this] { return released; });
-              })
-        {
-            std::unique_lock<std::mutex> guard (mutex);
-            changed.wait (guard, [this] { return locked; });
-        }
-
-        ~LockHolder()
-        {
-            {
-                const std::lock_guard<std::mutex> guard (mutex);
-                released = true;
-            }
-            changed.notify_all();
-            thread.join();
-        }
-
-    private:
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool locked = false, released = false;
-        std::thread thread;
-    };
 
     class ProcessorTest : public ::testing::Test
     {

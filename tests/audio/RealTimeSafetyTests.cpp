@@ -1,7 +1,9 @@
+#include "AudioFiles.h"
 #include "HalcyraAudioProcessor.h"
 #include "ParameterIds.h"
 #include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,41 @@ TEST (RealTimeSafety, AudioThreadNeverAllocatesThroughGlidesRoomSwitchesAndPrepa
 
     audio.stop();
     EXPECT_GT (audio.blocksProcessed(), 200);
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+}
+
+TEST (RealTimeSafety, TheStandaloneAppsFileInputNeverAllocatesOnTheAudioThread)
+{
+    TempFolder folder ("halcyra-real-time");
+    const auto file = folder.file ("input.wav");
+
+    // At 44.1 kHz, so the transport also resamples to the device's 48 kHz.
+    writeAudioFile (file, AudioFileFormat::wav, testSignal (2, 44100, 44100.0), 44100.0);
+
+    const auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    prepareAsWrapper (*processor, rate, blockSize);
+    ASSERT_EQ (processor->loadAudioFile (file), "");
+
+    // Looping: a file that ends posts a change message, which is no steady state.
+    processor->setFileLooping (true);
+    processor->setFileAsInput (true);
+    processor->startPlayback();
+
+    audioThreadAllocations = 0;
+    AudioThread audio (*processor);
+
+    audio.waitForBlocks (400);   // past the loop point: a second is 188 blocks
+
+    // The panel's seeks, stops and starts take the player lock while blocks run.
+    processor->setPlaybackPosition (0.5);
+    audio.waitForBlocks (50);
+    processor->stopPlayback();
+    audio.waitForBlocks (50);
+    processor->startPlayback();
+    audio.waitForBlocks (50);
+
+    audio.stop();
+    EXPECT_GT (audio.blocksProcessed(), 550);
     EXPECT_EQ (audioThreadAllocations.load(), 0);
 }
 

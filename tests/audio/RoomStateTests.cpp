@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace halcyra;
 using namespace halcyra::test;
 
@@ -20,6 +22,13 @@ namespace
     void loadState (HalcyraAudioProcessor& p, const juce::MemoryBlock& block)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    void setParamValueIn (juce::XmlElement& params, const char* id, float value)
+    {
+        for (auto* param : params.getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+                param->setAttribute ("value", value);
     }
 
     TestBankSpec namedRoom (int version, const std::string& name, const std::string& description = {})
@@ -168,12 +177,25 @@ TEST_F (RoomStateTest, ForeignOrDamagedChunksChangeNothing)
     juce::MemoryBlock foreignRoot;
     p.copyXmlToBinary (juce::XmlElement ("OTHER"), foreignRoot);
 
+    // The whole state under a root spelt otherwise than "PARAMS".
+    std::vector<juce::MemoryBlock> misspeltRoots;
+
+    for (const auto* tag : { "params", "Params", "PARAMs" })
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setTagName (tag);
+        setParamValueIn (*xml, ParameterIds::micY, 0.25f);
+        p.copyXmlToBinary (*xml, misspeltRoots.emplace_back());
+    }
+
     std::vector<juce::MemoryBlock> chunks;
     chunks.emplace_back();                                               // empty
     chunks.emplace_back (good.getData(), 8);                             // 8 bytes
     chunks.emplace_back (good.getData(), good.getSize() / 2);            // cut in half
     chunks.push_back (foreignRoot);
     chunks.emplace_back ("VC2!\xff\xff\xff\xff<PARAMS/>", 17);           // negative length
+    chunks.insert (chunks.end(), misspeltRoots.begin(), misspeltRoots.end());
 
     for (const auto& chunk : chunks)
     {
@@ -182,6 +204,36 @@ TEST_F (RoomStateTest, ForeignOrDamagedChunksChangeNothing)
         EXPECT_EQ (p.getRoomLabel(), "Keep me");
         EXPECT_FLOAT_EQ (parameterValue (p, ParameterIds::micY), 0.75f);
     }
+
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (saveState (p).getData(), (int) saveState (p).getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "PARAMS");
+}
+
+TEST_F (RoomStateTest, EveryParameterTakesItsSavedValueAsTheHostReadsIt)
+{
+    HalcyraAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto state = saveState (p);
+    const auto& parameters = p.getParameters();
+
+    std::vector<float> saved;
+
+    for (auto* parameter : parameters)
+        saved.push_back (parameter->getValue());
+
+    // Values a host's automation may leave, each held by the tree as the saved one
+    // ("off", "Mid", "A", and so on) or as another value altogether.
+    for (auto* parameter : parameters)
+    {
+        const auto nudge = parameter->isDiscrete() ? 0.3f / (float) (parameter->getNumSteps() - 1) : 0.3f;
+        parameter->setValueNotifyingHost (std::fmod (parameter->getValue() + nudge, 1.0f));
+    }
+
+    loadState (p, state);
+
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ (parameters[(int) i]->getValue(), saved[i]) << parameters[(int) i]->getName (64);
 }
 
 TEST_F (RoomStateTest, RoomTextsFallBackToTheBankAndThenToDefaults)

@@ -195,6 +195,33 @@ TEST (HalcyraState, CarriesBypassAndTheProcessorsOwnBytesIntoANewInstance)
         EXPECT_EQ (largestDifference (output, ch, { input.getReadPointer (ch), input.getReadPointer (ch) + blockSize }), 0.0f);
 }
 
+TEST (HalcyraState, EveryParameterReadsItsSavedValueAfterARestore)
+{
+    const auto plugin = preparedHalcyra();
+    ASSERT_NE (plugin, nullptr);
+    const auto state = saveComponentState (*plugin);
+    const auto& parameters = plugin->getParameters();
+
+    std::vector<float> saved;
+
+    for (auto* parameter : parameters)
+        saved.push_back (parameter->getValue());
+
+    // Values a host's automation or a validator may leave: for a switch or a choice
+    // one that the plug-in holds as the saved setting ("off", "Mid", "A"), so only the
+    // host's reading shows whether the restore reached it.
+    for (auto* parameter : parameters)
+    {
+        const auto nudge = parameter->isDiscrete() ? 0.3f / (float) (parameter->getNumSteps() - 1) : 0.3f;
+        setAndDeliver (*plugin, *parameter, std::fmod (parameter->getValue() + nudge, 1.0f));
+    }
+
+    restoreComponentState (*plugin, state);
+
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ (parameters[(int) i]->getValue(), saved[i]) << parameters[(int) i]->getName (64);
+}
+
 TEST_P (HalcyraProcessorOnlyState, RestoresTheParametersAndLeavesBypassAsItWas)
 {
     const auto bypassed = GetParam();

@@ -2,11 +2,30 @@
 
 #include "HalcyraAudioProcessor.h"
 
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace halcyra::test
 {
+
+/** A processor built inside the given plug-in wrapper, as that wrapper builds it:
+    JUCE takes the wrapper type from a global when the processor is constructed. */
+inline std::unique_ptr<HalcyraAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = std::make_unique<HalcyraAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+/** Prepares as JUCE's wrappers do: the rate and block size the processor reports
+    first, then prepareToPlay. */
+inline void prepareAsWrapper (HalcyraAudioProcessor& p, double sampleRate, int blockSize)
+{
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+}
 
 /** Sets a parameter to a value in its own range, as a host's automation does. */
 inline void setParameter (HalcyraAudioProcessor& processor, const char* id, float value)

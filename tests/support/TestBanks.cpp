@@ -7,6 +7,19 @@
 namespace halcyra::test
 {
 
+TestBankSpec layeredRoomSpec (int irLength)
+{
+    TestBankSpec spec;
+    spec.irLength = irLength;
+    spec.numPositions = 4;
+    spec.numSources = 3;
+    spec.numHeights = 2;
+    spec.micPositions = { { 1.0f, 1.0f, 1.0f }, { 3.0f, 2.0f, 1.0f }, { 1.0f, 2.0f, 2.0f }, { 3.0f, 1.0f, 2.0f } };
+    spec.positionHeight = { 0, 0, 1, 1 };
+    spec.heightValues = { 1.0f, 2.0f };
+    return spec;
+}
+
 RoomBank makeLoadedBank (const TestBankSpec& spec)
 {
     RoomBank bank;

@@ -6,6 +6,10 @@
 namespace halcyra::test
 {
 
+/** Three sources and four spots on two layers (two spots each), every response
+    different and irLength samples long. */
+TestBankSpec layeredRoomSpec (int irLength);
+
 /** Parses makeBankBytes (spec) and fails the running test if it does not load. */
 RoomBank makeLoadedBank (const TestBankSpec& spec);
 

@@ -1,0 +1,171 @@
+#include "HalcyraAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <string>
+
+using namespace halcyra;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int channels = 2;
+    constexpr int oneMinute = 60 * 48000;
+
+    /** A one-minute stereo 48 kHz 24-bit WAV file of noise, written once per run and
+        removed at exit. */
+    struct OneMinuteFile
+    {
+        OneMinuteFile()
+        {
+            std::mt19937 rng (9);
+            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+            juce::AudioBuffer<float> audio (channels, oneMinute);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < oneMinute; ++i)
+                    audio.setSample (ch, i, dist (rng));
+
+            auto stream = file.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, channels, 24, {}, 0));
+
+            if (writer != nullptr)
+            {
+                stream.release();
+                writer->writeFromAudioSampleBuffer (audio, 0, oneMinute);
+            }
+        }
+
+        ~OneMinuteFile()
+        {
+            file.deleteFile();
+            target.deleteFile();
+        }
+
+        const juce::File file = juce::File::createTempFile (".wav");
+        const juce::File target = juce::File::createTempFile (".wav");
+    };
+
+    const OneMinuteFile& oneMinuteFile()
+    {
+        static const OneMinuteFile instance;
+        return instance;
+    }
+
+    /** The standalone app at the default settings, prepared as its audio device would
+        (48 kHz, 512-sample blocks), with the minute loaded into its player. */
+    std::unique_ptr<HalcyraAudioProcessor> standaloneWithTheMinuteLoaded()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        auto processor = std::make_unique<HalcyraAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        processor->setRateAndBufferSizeDetails (rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+        processor->loadAudioFile (oneMinuteFile().file);
+        return processor;
+    }
+
+    /** Resident memory in bytes: the current figure, or the peak since the last reset. */
+    juce::int64 residentBytes (const std::string& field)
+    {
+        std::ifstream status ("/proc/self/status");
+
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind (field + ":", 0) == 0)
+                return std::stoll (line.substr (field.size() + 1)) * 1024;
+
+        return 0;
+    }
+
+    void resetPeakResident()
+    {
+        std::ofstream ("/proc/self/clear_refs") << "5";
+    }
+
+    /** The reference: the same minute through the processor's own processBlock, in the
+        512-sample blocks the standalone app's device delivers. */
+    void BM_ProcessBlockOneMinute (benchmark::State& state)
+    {
+        auto processor = standaloneWithTheMinuteLoaded();
+
+        juce::AudioBuffer<float> minute (channels, oneMinute);
+        const std::unique_ptr<juce::AudioFormatReader> reader (processor->formatManager.createReaderFor (oneMinuteFile().file));
+        reader->read (&minute, 0, oneMinute, 0, true, true);
+
+        juce::AudioBuffer<float> block (channels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            for (int start = 0; start < oneMinute; start += blockSize)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    block.copyFrom (ch, 0, minute, ch, start, blockSize);
+
+                processor->processBlock (block, midi);
+            }
+
+            benchmark::ClobberMemory();
+        }
+    }
+
+    /** The whole bounce, reading and writing the files included: into a new file, or
+        in place of the previous bounce, whose removal the file system does meanwhile. */
+    void runBounces (benchmark::State& state, bool overAnOlderFile)
+    {
+        auto processor = standaloneWithTheMinuteLoaded();
+        const auto& target = oneMinuteFile().target;
+
+        for (auto _ : state)
+        {
+            if (! overAnOlderFile)
+            {
+                state.PauseTiming();
+                target.deleteFile();
+                state.ResumeTiming();
+            }
+
+            if (const auto error = processor->renderToFile (target); error.isNotEmpty())
+                state.SkipWithError (error.toRawUTF8());
+        }
+    }
+
+    void BM_BounceOneMinute (benchmark::State& state)                  { runBounces (state, false); }
+    void BM_BounceOneMinuteOverAnOlderFile (benchmark::State& state)   { runBounces (state, true); }
+
+    /** The bounce's peak resident memory against its two float buffers: the whole
+        input, and the whole output with the room's tail. */
+    void BM_BouncePeakMemory (benchmark::State& state)
+    {
+        auto processor = standaloneWithTheMinuteLoaded();
+
+        juce::int64 peak = 0;
+
+        for (auto _ : state)
+        {
+            // Memory an earlier bounce freed goes back to the system first, or this
+            // bounce could reuse it without growing.
+            malloc_trim (0);
+            resetPeakResident();
+            const auto before = residentBytes ("VmRSS");
+            processor->renderToFile (oneMinuteFile().target);
+            peak = juce::jmax (peak, residentBytes ("VmHWM") - before);
+        }
+
+        const auto tail = (juce::int64) std::ceil ((float) processor->getTailLengthSeconds() * (float) rate);
+        const auto buffers = (juce::int64) sizeof (float) * channels * (oneMinute + oneMinute + tail);
+        state.counters["peak_bytes"] = (double) peak;
+        state.counters["buffer_bytes"] = (double) buffers;
+        state.counters["peak_per_buffer_byte"] = (double) peak / (double) buffers;
+    }
+}
+
+BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BounceOneMinute)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BounceOneMinuteOverAnOlderFile)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BouncePeakMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
