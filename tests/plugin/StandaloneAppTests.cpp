@@ -18,6 +18,8 @@ using namespace halcyra::host;
 namespace
 {
     constexpr double sampleRate = 48000.0;
+    // Long periods keep a server without real-time scheduling on time on a busy machine.
+    constexpr int jackPeriod = 4096;
     // The standalone window's editor is 786 pixels high, its Play button centred at
     // (166, 716) in the editor's own coordinates.
     constexpr int editorHeight = 786;
@@ -88,12 +90,12 @@ namespace
         audioSetup.setAttribute ("audioOutputDeviceName", "system");
         audioSetup.setAttribute ("audioInputDeviceName", "system");
         audioSetup.setAttribute ("audioDeviceRate", sampleRate);
-        audioSetup.setAttribute ("audioDeviceBufferSize", 512);
+        audioSetup.setAttribute ("audioDeviceBufferSize", jackPeriod);
 
         settings.setValue ("audioSetup", &audioSetup);
         settings.setValue ("shouldMuteInput", false);
-        settings.setValue ("windowX", 0);
-        settings.setValue ("windowY", 0);
+        settings.setValue ("windowX", juce::var (0));
+        settings.setValue ("windowY", juce::var (0));
         settings.setValue ("filterState", filterState);
         ASSERT_TRUE (settings.saveIfNeeded());
     }
@@ -165,7 +167,7 @@ TEST (StandaloneApp, PlaysItsLoadedFileThroughTheBuiltInRoomAndQuitsCleanly)
     const auto& bank = builtInBank();
     ASSERT_GT (bank.irLength, 0) << "cannot read " << HALCYRA_BUILTIN_BANK;
 
-    JackServer jack;
+    JackServer jack (jackPeriod);
     ASSERT_TRUE (jack.isRunning()) << "jackd did not start";
 
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -202,18 +204,25 @@ TEST (StandaloneApp, PlaysItsLoadedFileThroughTheBuiltInRoomAndQuitsCleanly)
         recorder.start();
         app.clickInEditor (playButton, editorHeight);
 
-        while (recorder.getNumRecorded() < (int) sampleRate * 4)
-            juce::Thread::sleep (50);
+        const auto recordFor = [&recorder] (double seconds)
+        {
+            // Bounded, should the server stop.
+            for (int waited = 0; waited < 20000 && recorder.getNumRecorded() < (int) (sampleRate * seconds); waited += 20)
+                juce::Thread::sleep (20);
+        };
 
+        // Half way through the file the window shows it playing.
+        recordFor (0.5);
         const auto shot = app.captureWindow();
         ASSERT_TRUE (shot.isValid());
-        const auto folder = juce::File (HALCYRA_SCREENSHOTS_DIR);
+        const juce::File folder (HALCYRA_SCREENSHOTS_DIR);
         folder.createDirectory();
         juce::FileOutputStream out (folder.getChildFile ("standalone-app.png"));
         out.setPosition (0);
         out.truncate();
         juce::PNGImageFormat().writeImageToStream (shot, out);
 
+        recordFor (4.0);
         EXPECT_EQ (app.quit (20000), 0);
     }
 
@@ -221,6 +230,7 @@ TEST (StandaloneApp, PlaysItsLoadedFileThroughTheBuiltInRoomAndQuitsCleanly)
     const auto expected = convolve (played.getReadPointer (0), played.getNumSamples(),
                                     bank.response (0, bank.nearestSpot (0.5f, 0.5f), bank.irLength), bank.engineGain());
     const auto offset = findOffset (recording, expected);
+
     ASSERT_GE (offset, 0);
 
     const auto compared = juce::jmin ((int) expected.size(), recording.getNumSamples() - offset);
@@ -238,7 +248,8 @@ TEST (StandaloneApp, PlaysItsLoadedFileThroughTheBuiltInRoomAndQuitsCleanly)
         for (int i = 0; i < compared; ++i)
             largest = juce::jmax (largest, std::abs (recording.getSample (ch, offset + i) - expected[(size_t) i]));
 
-        EXPECT_LE (largest, 1.0e-3f * peak) << "channel " << ch;
+        EXPECT_LE (largest, 1.0e-3f * peak) << "channel " << ch << "; the server missed " << recorder.getNumXruns()
+                                            << " deadlines while recording";
     }
 
     home.deleteRecursively();

@@ -20,6 +20,7 @@ JackRecorder::JackRecorder (int maxSamples)
                                         JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
 
     jack_set_process_callback (client, &JackRecorder::process, this);
+    jack_set_xrun_callback (client, &JackRecorder::xrun, this);
 
     if (jack_activate (client) != 0)
     {
@@ -59,6 +60,12 @@ int JackRecorder::process (unsigned int numFrames, void* self)
         recorder.buffer.copyFrom (ch, start, static_cast<const float*> (jack_port_get_buffer (recorder.ports[ch], numFrames)), count);
 
     recorder.written.store (start + count);
+    return 0;
+}
+
+int JackRecorder::xrun (void* self)
+{
+    ++static_cast<JackRecorder*> (self)->xruns;
     return 0;
 }
 

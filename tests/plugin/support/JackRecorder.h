@@ -31,14 +31,19 @@ public:
 
     int getNumRecorded() const noexcept { return written.load(); }
 
+    /** How many times the server reported a missed deadline since the client started. */
+    int getNumXruns() const noexcept { return xruns.load(); }
+
 private:
     static int process (unsigned int numFrames, void* self);
+    static int xrun (void* self);
 
     _jack_client* client = nullptr;
     _jack_port* ports[2] {};
     juce::AudioBuffer<float> buffer;
     std::atomic<int> written { 0 };
     std::atomic<bool> recording { false };
+    std::atomic<int> xruns { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (JackRecorder)
 };

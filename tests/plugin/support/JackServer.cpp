@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -24,18 +25,17 @@ namespace
     }
 }
 
-JackServer::JackServer()
+JackServer::JackServer (int periodSize)
     : name ("halcyra-test-" + juce::String (getpid()))
 {
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     // No desktop session here to ask for the (absent) sound card.
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-    if (! process.start (juce::StringArray { "jackd", "--no-realtime", "--name", name,
-                                             "-d", "dummy", "-r", "48000", "-p", "512" }, 0))
-        return;
+    process = std::make_unique<ChildProgram> (juce::StringArray { "jackd", "--no-realtime", "--name", name, "-d", "dummy",
+                                                                  "-r", "48000", "-p", juce::String (periodSize) });
 
-    for (int attempt = 0; attempt < 100 && ! running; ++attempt)
+    for (int attempt = 0; attempt < 100 && process->isRunning() && ! running; ++attempt)
     {
         juce::Thread::sleep (50);
         running = serverAnswers();
@@ -44,8 +44,9 @@ JackServer::JackServer()
 
 JackServer::~JackServer()
 {
-    process.kill();
-    process.waitForProcessToFinish (5000);
+    // A server that is killed leaves its registration behind, and JACK allows only a
+    // few at a time: it is asked to shut down.
+    process->stop (SIGTERM, 10000);
     unsetenv ("JACK_DEFAULT_SERVER");
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "ChildProgram.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace halcyra::host
 {
 
-/** A JACK server of this test's own, on the dummy driver (no sound card needed): 48 kHz,
-    512-sample periods, running in real time. Clients started by this process find it
+/** A JACK server of this test's own, on the dummy driver (no sound card needed): 48 kHz
+    and periods of periodSize samples, running in real time; stopped as a user stops it. Clients started by this process find it
     through JACK_DEFAULT_SERVER, which names it while the object lives. */
 class JackServer final
 {
 public:
-    JackServer();
+    explicit JackServer (int periodSize);
     ~JackServer();
 
     /** True once the server answers clients. */
@@ -21,7 +25,7 @@ public:
 
 private:
     juce::String name;
-    juce::ChildProcess process;
+    std::unique_ptr<ChildProgram> process;
     bool running = false;
 
     JUCE_DECLARE_NON_COPYABLE (JackServer)

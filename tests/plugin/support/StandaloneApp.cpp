@@ -1,20 +1,12 @@
 #include "StandaloneApp.h"
 
 #include <csignal>
-#include <string>
-#include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Xlib's macros (None, Bool, Status...) collide with other headers, so it stays here.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-
-extern char** environ;
 
 namespace halcyra::host
 {
@@ -51,28 +43,13 @@ namespace
 }
 
 StandaloneApp::StandaloneApp (const juce::File& home)
+    : program ({ HALCYRA_STANDALONE_BINARY }, [&home]
+      {
+          juce::StringPairArray environment;
+          environment.set ("HOME", home.getFullPathName());
+          return environment;
+      }())
 {
-    // The environment of this process with HOME replaced.
-    std::vector<std::string> variables;
-
-    for (auto** entry = environ; *entry != nullptr; ++entry)
-        if (std::string (*entry).rfind ("HOME=", 0) != 0)
-            variables.emplace_back (*entry);
-
-    variables.push_back ("HOME=" + home.getFullPathName().toStdString());
-
-    std::vector<char*> envp;
-
-    for (auto& v : variables)
-        envp.push_back (v.data());
-
-    envp.push_back (nullptr);
-
-    std::string program (HALCYRA_STANDALONE_BINARY);
-    char* argv[] = { program.data(), nullptr };
-
-    if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        pid = -1;
 }
 
 StandaloneApp::~StandaloneApp()
@@ -83,14 +60,14 @@ StandaloneApp::~StandaloneApp()
 
 bool StandaloneApp::isRunning() const
 {
-    return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0;
+    return program.isRunning();
 }
 
 bool StandaloneApp::waitForWindow (int timeoutMs)
 {
     DisplayConnection connection;
 
-    if (connection.display == nullptr || pid <= 0)
+    if (connection.display == nullptr || ! program.isRunning())
         return false;
 
     auto* display = connection.display;
@@ -109,7 +86,7 @@ bool StandaloneApp::waitForWindow (int timeoutMs)
         {
             XWindowAttributes attributes {};
 
-            if (pidOf (display, children[i]) != (unsigned long) pid
+            if (pidOf (display, children[i]) != (unsigned long) program.getPid()
                 || XGetWindowAttributes (display, children[i], &attributes) == 0
                 || attributes.map_state != IsViewable)
                 continue;
@@ -177,28 +154,8 @@ juce::Image StandaloneApp::captureWindow() const
 
 int StandaloneApp::quit (int timeoutMs)
 {
-    if (pid <= 0)
-        return -1;
-
-    kill (pid, SIGINT);
-
-    for (auto waited = 0; waited < timeoutMs; waited += 50)
-    {
-        int status = 0;
-
-        if (waitpid (pid, &status, WNOHANG) == pid)
-        {
-            pid = -1;
-            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        }
-
-        juce::Thread::sleep (50);
-    }
-
-    kill (pid, SIGKILL);
-    waitpid (pid, nullptr, 0);
-    pid = -1;
-    return -1;
+    // JUCE's apps quit cleanly on an interrupt, as from a terminal's Ctrl+C.
+    return program.stop (SIGINT, timeoutMs);
 }
 
 } // namespace halcyra::host

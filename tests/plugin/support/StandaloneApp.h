@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "ChildProgram.h"
 
-#include <sys/types.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace halcyra::host
 {
@@ -37,7 +37,7 @@ public:
     int quit (int timeoutMs);
 
 private:
-    pid_t pid = -1;
+    ChildProgram program;
     unsigned long window = 0;
     juce::Rectangle<int> windowBounds;
 
