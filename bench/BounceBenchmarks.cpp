@@ -165,6 +165,34 @@ namespace
     }
 }
 
+namespace
+{
+    /** Play, then Stop, as the panel's buttons do, while the audio thread would be
+        pulling the file: the window waits for this. */
+    void BM_StartAndStopPlayback (benchmark::State& state)
+    {
+        auto processor = standaloneWithTheMinuteLoaded();
+        processor->setFileAsInput (true);
+
+        for (auto _ : state)
+        {
+            processor->startPlayback();
+            processor->stopPlayback();
+        }
+    }
+
+    /** The reference: loading the same file into the player. */
+    void BM_LoadAudioFile (benchmark::State& state)
+    {
+        auto processor = standaloneWithTheMinuteLoaded();
+
+        for (auto _ : state)
+            processor->loadAudioFile (oneMinuteFile().file);
+    }
+}
+
+BENCHMARK (BM_StartAndStopPlayback)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadAudioFile)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BounceOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BounceOneMinuteOverAnOlderFile)->Unit (benchmark::kMillisecond);

@@ -57,6 +57,8 @@ for name, what in (("BM_BounceOneMinute", "into a new file"), ("BM_BounceOneMinu
 memory = rows.get("BM_BouncePeakMemory/iterations:1")
 if memory:
     print(f"  bounce peak memory: {memory['peak_bytes'] / 1e6:.1f} MB = {memory['peak_per_buffer_byte']:.3f} x its two float buffers ({memory['buffer_bytes'] / 1e6:.1f} MB)")
+if t("BM_StartAndStopPlayback") and t("BM_LoadAudioFile"):
+    print(f"  play then stop: {t('BM_StartAndStopPlayback'):.0f} us = {t('BM_StartAndStopPlayback') / t('BM_LoadAudioFile'):.2f} x loading the same file")
 if t("BM_ProcessorConstruction"):
     print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
 PY

@@ -156,6 +156,8 @@ public:
 
 private:
     void prepareEngineLocked();
+    /** Hands readerSource to the transport, stopped at its start; playerLock held. */
+    void attachReaderSource();
     void matchParametersToTheirStoredValues();
     RenderSettings currentRenderSettings (const RoomBank& room) const;
 

@@ -37,11 +37,18 @@ juce::String HalcyraAudioProcessor::loadAudioFile (const juce::File& file)
     fileSampleRate = rate;
     fileNumChannels = channels;
     readerSource->setLooping (fileLooping);
-    transport.setSource (readerSource.get(), readAheadSamples, &readAheadThread, rate, 2);
-    transport.prepareToPlay (juce::jmax (smallestTransportBlock, getBlockSize()), hostSampleRate);
+    attachReaderSource();
     saveFileState();
 
     return {};
+}
+
+void HalcyraAudioProcessor::attachReaderSource()
+{
+    // Attaching the source afresh stops the transport at once, at the file's start.
+    transport.setSource (nullptr, 0, nullptr, 0.0, 2);
+    transport.setSource (readerSource.get(), readAheadSamples, &readAheadThread, fileSampleRate, 2);
+    transport.prepareToPlay (juce::jmax (smallestTransportBlock, getBlockSize()), hostSampleRate);
 }
 
 void HalcyraAudioProcessor::saveFileState()
@@ -87,8 +94,12 @@ void HalcyraAudioProcessor::startPlayback()
 void HalcyraAudioProcessor::stopPlayback()
 {
     const juce::ScopedLock lock (playerLock);
-    transport.stop();
-    transport.setPosition (0.0);
+
+    // The transport's own stop() waits up to a second for the audio thread to fade the
+    // last block out, which it cannot do while this lock is held or while the file is
+    // not the input: the window would freeze. Re-attaching stops and rewinds at once.
+    if (readerSource != nullptr)
+        attachReaderSource();
 }
 
 bool HalcyraAudioProcessor::isPlaying() const

@@ -1,8 +1,8 @@
 #include "EditorInspector.h"
 #include "EditorTestSupport.h"
 #include "HalcyraAudioProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
-#include "StandaloneProcessor.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ TEST (HalcyraAudioProcessorEditor, LaysOutEveryControlAtEachSize)
 
     for (const auto& c : cases)
     {
-        auto processor = c.standalone ? makeStandaloneProcessor() : std::make_unique<HalcyraAudioProcessor>();
+        auto processor = makeProcessor (c.standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_Undefined);
 
         if (c.layered)
             processor->selectRoom (processor->catalogue.indexOfId ("layers"));
@@ -119,7 +119,7 @@ TEST (HalcyraAudioProcessorEditor, OpensAtItsDefaultSizeWithinItsLimits)
 
     for (const auto& c : { Case { false, 884, 606, 506 }, Case { true, 884, 786, 686 } })
     {
-        auto processor = c.standalone ? makeStandaloneProcessor() : std::make_unique<HalcyraAudioProcessor>();
+        auto processor = makeProcessor (c.standalone ? juce::AudioProcessor::wrapperType_Standalone : juce::AudioProcessor::wrapperType_Undefined);
         auto editor = openEditor (*processor);
 
         EXPECT_EQ (editor->getWidth(), c.width);
@@ -197,7 +197,7 @@ TEST (HalcyraAudioProcessorEditor, PaintsHeaderSidePanelAndFooterAndWritesScreen
     EXPECT_EQ (textBox->findColour (juce::Label::outlineColourId), juce::Colours::transparentBlack);
     EXPECT_EQ (textBox->getFont().getTypefacePtr(), Theme::getEmbeddedTypefaces().monoTypeface);
 
-    auto standaloneProcessor = makeStandaloneProcessor();
+    auto standaloneProcessor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     auto standalone = openEditor (*standaloneProcessor);
     saveScreenshot (renderComponent (*standalone), "editor-standalone");
 }

@@ -42,6 +42,7 @@ struct EditorInspector
     juce::Slider& mixSlider() const             { return editor.mixSlider; }
     juce::ToggleButton& normaliseButton() const { return editor.normaliseButton; }
     RoomView& roomView() const                  { return editor.roomView; }
+    FilePlayerPanel& filePlayer() const         { return editor.filePlayer; }
     int shownRoomIndex() const                  { return editor.shownRoomIndex; }
     bool hasLogo() const                        { return editor.logo.isValid(); }
     void tick() const                           { editor.timerCallback(); }
