@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -23,10 +24,21 @@ namespace
     thread_local bool countAllocationsOnThisThread = false;
     std::atomic<long> audioThreadAllocations { 0 };
 
-    void* countedAllocation (std::size_t size)
+    void noteAllocation() noexcept
     {
         if (countAllocationsOnThisThread)
             audioThreadAllocations.fetch_add (1, std::memory_order_relaxed);
+    }
+}
+
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+
+// The sanitizers own malloc: under them only operator new is counted.
+namespace
+{
+    void* countedAllocation (std::size_t size)
+    {
+        noteAllocation();
 
         if (auto* p = std::malloc (size == 0 ? 1 : size))
             return p;
@@ -43,6 +55,36 @@ void operator delete (void* p) noexcept                                 { std::f
 void operator delete[] (void* p) noexcept                               { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
+
+#else
+
+// Every heap allocation is counted, whoever makes it: operator new (which calls malloc)
+// and C code such as FFTW that calls the C allocator itself. These take the place of the
+// C library's functions for the whole test program and hand on to glibc's own.
+extern "C"
+{
+    void* __libc_malloc (std::size_t) noexcept;
+    void* __libc_calloc (std::size_t, std::size_t) noexcept;
+    void* __libc_realloc (void*, std::size_t) noexcept;
+    void* __libc_memalign (std::size_t, std::size_t) noexcept;
+    void __libc_free (void*) noexcept;
+
+    void* malloc (std::size_t n) noexcept                    { noteAllocation(); return __libc_malloc (n); }
+    void* calloc (std::size_t n, std::size_t size) noexcept  { noteAllocation(); return __libc_calloc (n, size); }
+    void* realloc (void* p, std::size_t n) noexcept          { noteAllocation(); return __libc_realloc (p, n); }
+    void* memalign (std::size_t a, std::size_t n) noexcept   { noteAllocation(); return __libc_memalign (a, n); }
+    void* aligned_alloc (std::size_t a, std::size_t n) noexcept { noteAllocation(); return __libc_memalign (a, n); }
+    void free (void* p) noexcept                             { __libc_free (p); }
+
+    int posix_memalign (void** result, std::size_t a, std::size_t n) noexcept
+    {
+        noteAllocation();
+        *result = __libc_memalign (a, n);
+        return *result != nullptr || n == 0 ? 0 : ENOMEM;
+    }
+}
+
+#endif
 
 namespace
 {
@@ -96,8 +138,6 @@ namespace
             std::mt19937 rng (7);
             std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
 
-            countAllocationsOnThisThread = true;
-
             while (running)
             {
                 for (int ch = 0; ch < 2; ++ch)
@@ -105,7 +145,11 @@ namespace
                         buffer.setSample (ch, i, dist (rng));
 
                 processor.processBlock (buffer, midi);
-                blocks.fetch_add (1);
+
+                // A thread's first transform of a size takes FFTW's work buffer from the
+                // heap, once; the thread keeps it from then on. Counting starts after it.
+                if (blocks.fetch_add (1) == 0)
+                    countAllocationsOnThisThread = true;
             }
 
             countAllocationsOnThisThread = false;
