@@ -15,18 +15,6 @@ namespace
 
     constexpr auto standalone = juce::AudioProcessor::wrapperType_Standalone;
 
-    juce::MemoryBlock saveState (HalcyraAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void loadState (HalcyraAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     /** A file on disk and the state of a standalone app that played it. */
     class PlayerStateTest : public ::testing::Test
     {

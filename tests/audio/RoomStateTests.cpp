@@ -12,18 +12,6 @@ using namespace halcyra::test;
 
 namespace
 {
-    juce::MemoryBlock saveState (HalcyraAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void loadState (HalcyraAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     void setParamValueIn (juce::XmlElement& params, const char* id, float value)
     {
         for (auto* param : params.getChildWithTagNameIterator ("PARAM"))

@@ -201,12 +201,11 @@ TEST_F (EditorSyncTest, RenamedAndDescribedRoomsKeepTheirTextsPerRoomAndInTheSta
     EXPECT_EQ (inspector->descriptionEditor().getText(), "Drums at the window.\nBass by the door.");
 
     // A fresh instance restored from the state shows them too.
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
+    const auto state = saveState (*processor);
     editor.reset();
 
     HalcyraAudioProcessor restored;
-    restored.setStateInformation (state.getData(), (int) state.getSize());
+    loadState (restored, state);
     EXPECT_EQ (restored.getRoomLabel(), "Tracking Room");
     EXPECT_EQ (restored.getRoomDescription(), "Drums at the window.\nBass by the door.");
     restored.selectRoom (restored.catalogue.indexOfId ("layers"));
@@ -219,11 +218,10 @@ TEST_F (EditorSyncTest, ARestoredStateIsPickedUpByTheNextTick)
     other.selectRoom (other.catalogue.indexOfId ("layers"));
     other.setRoomLabel ("Restored Hall");
     setParameter (other, ParameterIds::source, 5.0f);
-    juce::MemoryBlock state;
-    other.getStateInformation (state);
+    const auto state = saveState (other);
 
     open();
-    processor->setStateInformation (state.getData(), (int) state.getSize());
+    loadState (*processor, state);
     inspector->tick();
 
     EXPECT_EQ (inspector->roomBox().getSelectedId(), layers + 1);
@@ -341,10 +339,8 @@ TEST_F (EditorSyncTest, AnyTextIsStoredShownAndRestoredUnchanged)
         inspector->tick();
         renderComponent (*editor);
 
-        juce::MemoryBlock state;
-        processor->getStateInformation (state);
         HalcyraAudioProcessor restored;
-        restored.setStateInformation (state.getData(), (int) state.getSize());
+        loadState (restored, saveState (*processor));
 
         const auto stored = text.trim();
         EXPECT_EQ (restored.getRoomLabel(), stored.isEmpty() ? processor->getCurrentRoomOrEmpty().name : stored) << text.length();

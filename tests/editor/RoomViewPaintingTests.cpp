@@ -3,9 +3,8 @@
 #include "HalcyraAudioProcessor.h"
 #include "ParameterIds.h"
 #include "ProcessorTestSupport.h"
-#include "RoomView.h"
 #include "RoomViewColours.h"
-#include "TestBanks.h"
+#include "RoomViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,31 +34,14 @@ namespace
         return spec;
     }
 
-    class RoomViewPaintingTest : public ::testing::Test
+    class RoomViewPaintingTest : public RoomViewFixture
     {
     protected:
-        ~RoomViewPaintingTest() override
-        {
-            processor.currentRoom = builtIn;
-        }
-
-        void useRoom (const TestBankSpec& spec)
-        {
-            room = makeLoadedBank (spec);
-            processor.currentRoom = &room;
-            view.updateWorldBounds();
-        }
-
         /** The floor's own colour at screen row y of the square room's plot. */
         static juce::Colour floorAt (float y)
         {
             return RoomViewColours::floorTop.interpolatedWith (RoomViewColours::floorBottom, (y + 0.5f - 18.0f) / 200.0f);
         }
-
-        HalcyraAudioProcessor processor;
-        RoomBank* builtIn = processor.currentRoom;
-        RoomBank room;
-        RoomView view { processor };
     };
 
     bool regionsDiffer (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)

@@ -3,8 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterRecorder.h"
 #include "ProcessorTestSupport.h"
-#include "RoomView.h"
-#include "TestBanks.h"
+#include "RoomViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ namespace
         return spec;
     }
 
-    class RoomViewTest : public ::testing::Test
+    class RoomViewTest : public RoomViewFixture
     {
     protected:
         RoomViewTest()
@@ -45,34 +44,11 @@ namespace
             useRoom (squareRoom());
         }
 
-        ~RoomViewTest() override
-        {
-            processor.currentRoom = builtIn;
-        }
-
-        void useRoom (const TestBankSpec& spec)
-        {
-            room = makeLoadedBank (spec);
-            processor.currentRoom = &room;
-            view.updateWorldBounds();
-        }
-
-        void useNoRoom()
-        {
-            processor.currentRoom = nullptr;
-            view.updateWorldBounds();
-        }
-
         void press (juce::Point<float> p)  { view.mouseDown (mouseEventAt (view, p)); }
         void drag (juce::Point<float> p)   { view.mouseDrag (mouseEventAt (view, p)); }
         void release (juce::Point<float> p) { view.mouseUp (mouseEventAt (view, p)); }
 
         void setHeight (int layer) { setParameter (processor, ParameterIds::height, (float) layer); }
-
-        HalcyraAudioProcessor processor;
-        RoomBank* builtIn = processor.currentRoom;
-        RoomBank room;
-        RoomView view { processor };
     };
 }
 

@@ -27,6 +27,20 @@ inline void prepareAsWrapper (HalcyraAudioProcessor& p, double sampleRate, int b
     p.prepareToPlay (sampleRate, blockSize);
 }
 
+/** The processor's state chunk, as a host saves it. */
+inline juce::MemoryBlock saveState (HalcyraAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** Hands a state chunk to the processor, as a host restores it. */
+inline void loadState (HalcyraAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 /** Sets a parameter to a value in its own range, as a host's automation does. */
 inline void setParameter (HalcyraAudioProcessor& processor, const char* id, float value)
 {
