@@ -1,4 +1,4 @@
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 #include "HalcyraAudioProcessor.h"
 #include "RoomView.h"
 #include "Theme.h"
@@ -84,7 +84,7 @@ namespace
     {
         HalcyraAudioProcessor processor;
         auto editor = openEditor (processor);
-        const EditorInspector inspector (dynamic_cast<HalcyraAudioProcessorEditor&> (*editor));
+        const EditorProbe inspector (dynamic_cast<HalcyraAudioProcessorEditor&> (*editor));
 
         for (auto _ : state)
             inspector.tick();

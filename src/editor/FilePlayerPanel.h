@@ -57,7 +57,7 @@ public:
     std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showMessage;
 
 private:
-    friend struct PlayerPanelInspector;
+    friend struct PlayerPanelProbe;
 
     void timerCallback() override;
 

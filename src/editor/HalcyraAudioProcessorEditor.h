@@ -51,7 +51,7 @@ public:
     static juce::String makeRoomFactsText (const RoomBank& room);
 
 private:
-    friend struct EditorInspector;
+    friend struct EditorProbe;
 
     void timerCallback() override;
     int shownSourceIndex() const;

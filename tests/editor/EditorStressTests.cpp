@@ -1,4 +1,4 @@
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 #include "EditorTestSupport.h"
 #include "HalcyraAudioProcessor.h"
 #include "ParameterIds.h"
@@ -45,7 +45,7 @@ TEST (EditorStress, StressTheEditorFollowingRoomSwitchesWhileAudioRuns)
 
     {
         std::unique_ptr<HalcyraAudioProcessorEditor> editor (dynamic_cast<HalcyraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-        const EditorInspector inspector (*editor);
+        const EditorProbe inspector (*editor);
         const auto rooms = inspector.roomBox().getNumItems();
 
         for (int round = 0; round < 120; ++round)

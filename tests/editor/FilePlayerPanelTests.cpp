@@ -1,9 +1,9 @@
 #include "AudioFiles.h"
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 #include "EditorTestSupport.h"
 #include "FilePlayerPanel.h"
 #include "HalcyraAudioProcessor.h"
-#include "PlayerPanelInspector.h"
+#include "PlayerPanelProbe.h"
 #include "ProcessorTestSupport.h"
 #include "TempFolder.h"
 
@@ -54,7 +54,7 @@ namespace
         TempFolder folder { "halcyra-panel" };
         std::unique_ptr<HalcyraAudioProcessor> processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
         FilePlayerPanel panel { *processor };
-        PlayerPanelInspector inspector { panel };
+        PlayerPanelProbe inspector { panel };
         std::vector<Shown> shown;
     };
 }
@@ -276,8 +276,8 @@ TEST (FilePlayerPanel, ClosingTheWindowWithADialogOpenOrAFilePlayingLosesNothing
     for (int round = 0; round < 2; ++round)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-        auto& panel = EditorInspector (dynamic_cast<HalcyraAudioProcessorEditor&> (*editor)).filePlayer();
-        const PlayerPanelInspector inspector (panel);
+        auto& panel = EditorProbe (dynamic_cast<HalcyraAudioProcessorEditor&> (*editor)).filePlayer();
+        const PlayerPanelProbe inspector (panel);
         editor->addToDesktop (0);
         editor->setVisible (true);
 

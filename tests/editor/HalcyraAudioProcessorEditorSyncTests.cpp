@@ -1,4 +1,4 @@
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 #include "EditorTestSupport.h"
 #include "HalcyraAudioProcessor.h"
 #include "ParameterIds.h"
@@ -43,7 +43,7 @@ namespace
         {
             editor.reset (dynamic_cast<HalcyraAudioProcessorEditor*> (processor->createEditorIfNeeded()));
             ASSERT_NE (editor, nullptr);
-            inspector = std::make_unique<EditorInspector> (*editor);
+            inspector = std::make_unique<EditorProbe> (*editor);
         }
 
         void onDesktop()
@@ -75,7 +75,7 @@ namespace
         RoomFolder folder;
         std::unique_ptr<HalcyraAudioProcessor> processor;
         std::unique_ptr<HalcyraAudioProcessorEditor> editor;
-        std::unique_ptr<EditorInspector> inspector;
+        std::unique_ptr<EditorProbe> inspector;
         int layers = -1;
     };
 }

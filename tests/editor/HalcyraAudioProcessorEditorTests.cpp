@@ -1,4 +1,4 @@
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 #include "EditorTestSupport.h"
 #include "HalcyraAudioProcessor.h"
 #include "ProcessorTestSupport.h"
@@ -49,7 +49,7 @@ namespace
 
     void expectLayout (HalcyraAudioProcessorEditor& editor, const Bounds& expected, const char* scenario)
     {
-        const auto controls = EditorInspector (editor).controls();
+        const auto controls = EditorProbe (editor).controls();
 
         for (const auto& [name, bounds] : expected)
             EXPECT_EQ (controls.at (name)->getBounds(), bounds) << scenario << ": " << name;
@@ -107,7 +107,7 @@ TEST (HalcyraAudioProcessorEditor, LaysOutEveryControlAtEachSize)
         editor->setSize (c.width, c.height);
         expectLayout (*editor, c.expected, c.scenario);
 
-        const EditorInspector inspector (*editor);
+        const EditorProbe inspector (*editor);
         EXPECT_EQ (inspector.controls().at ("heightBox")->isVisible(), c.layered) << c.scenario;
         EXPECT_EQ (inspector.controls().at ("filePlayer")->getParentComponent() == editor.get(), c.standalone) << c.scenario;
     }
@@ -147,7 +147,7 @@ TEST (HalcyraAudioProcessorEditor, ListsEveryRoomWithTheCurrentOneSelectedAndNoC
     const auto stateBefore = processor.parameters.state.toXmlString();
 
     auto editor = openEditor (processor);
-    auto& roomBox = EditorInspector (*editor).roomBox();
+    auto& roomBox = EditorProbe (*editor).roomBox();
 
     ASSERT_EQ (roomBox.getNumItems(), (int) processor.catalogue.entries.size());
 
@@ -167,7 +167,7 @@ TEST (HalcyraAudioProcessorEditor, PaintsHeaderSidePanelAndFooterAndWritesScreen
 {
     HalcyraAudioProcessor processor;
     auto editor = openEditor (processor);
-    const EditorInspector inspector (*editor);
+    const EditorProbe inspector (*editor);
     ASSERT_TRUE (inspector.hasLogo());
 
     const auto image = renderComponent (*editor);
@@ -206,7 +206,7 @@ TEST (HalcyraAudioProcessorEditor, ControlsReachTheirParametersBothWays)
 {
     HalcyraAudioProcessor processor;
     auto editor = openEditor (processor);
-    const EditorInspector inspector (*editor);
+    const EditorProbe inspector (*editor);
 
     // From the host to the controls.
     processor.parameters.getParameter ("mix")->setValueNotifyingHost (0.25f);

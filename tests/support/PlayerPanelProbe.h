@@ -9,9 +9,9 @@ namespace halcyra
 {
 
 /** The tests' view of a source-player panel's controls, which it keeps private. */
-struct PlayerPanelInspector
+struct PlayerPanelProbe
 {
-    explicit PlayerPanelInspector (FilePlayerPanel& panelToInspect) : panel (panelToInspect) {}
+    explicit PlayerPanelProbe (FilePlayerPanel& panelToInspect) : panel (panelToInspect) {}
 
     /** Every control by its member name. */
     std::map<std::string, juce::Component*> controls() const

@@ -9,9 +9,9 @@ namespace halcyra
 {
 
 /** The tests' view of an editor's controls, which the editor keeps private. */
-struct EditorInspector
+struct EditorProbe
 {
-    explicit EditorInspector (HalcyraAudioProcessorEditor& editorToInspect) : editor (editorToInspect) {}
+    explicit EditorProbe (HalcyraAudioProcessorEditor& editorToInspect) : editor (editorToInspect) {}
 
     /** Every control by its member name. */
     std::map<std::string, juce::Component*> controls() const
