@@ -1,19 +1,14 @@
 #include "HalcyraAudioProcessor.h"
 
+#include "SignalPath.h"
+
 #include "HalcyraAudioProcessorEditor.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 
-#include <cmath>
 
 namespace halcyra
 {
-
-namespace
-{
-    // A trim at or below this many decibels is silence rather than a tiny gain.
-    constexpr float silenceTrimDb = -100.0f;
-}
 
 HalcyraAudioProcessor::HalcyraAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -188,18 +183,10 @@ void HalcyraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     engine.process (mono, n);
 
     const auto wet = mixValue->load() * 0.01f;
-    const auto dry = 1.0f - wet;
-    const auto trimDb = outputTrimValue->load();
-    const auto gain = trimDb > silenceTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f;
+    const auto gain = SignalPath::trimGain (outputTrimValue->load());
 
     for (int ch = 0; ch < outs; ++ch)
-    {
-        auto* out = buffer.getWritePointer (ch);
-        const auto* dryIn = dryBuffer.getReadPointer (ch);
-
-        for (int i = 0; i < n; ++i)
-            out[i] = (wet * mono[i] + dry * dryIn[i]) * gain;
-    }
+        SignalPath::mixAndTrim (buffer.getWritePointer (ch), dryBuffer.getReadPointer (ch), mono, wet, gain, n);
 }
 
 } // namespace halcyra

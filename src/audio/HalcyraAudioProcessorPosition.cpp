@@ -1,6 +1,7 @@
 #include "HalcyraAudioProcessor.h"
 
 #include "ParameterIds.h"
+#include "SignalPath.h"
 
 namespace halcyra
 {
@@ -40,21 +41,14 @@ void HalcyraAudioProcessor::updateEnginePosition (bool immediate)
 
     const auto sourceRaw = sourceValue->load();
     const auto heightRaw = heightValue->load();
-    const auto micX = micXValue->load();
-    const auto micY = micYValue->load();
-
     const auto sourceIndex = truncatedIndex (sourceRaw, room.numSources);
     const auto heightIndex = truncatedIndex (heightRaw, room.numHeights);
-
-    const auto u = juce::jlimit (0.0f, 1.0f, micX);
-    const auto v = juce::jlimit (0.0f, 1.0f, micY);
-    const auto x = (room.xMax - room.xMin) * u + room.xMin;
-    const auto y = (room.yMax - room.yMin) * v + room.yMin;
+    const auto mic = SignalPath::pointInBox (room, micXValue->load(), micYValue->load());
 
     if (immediate)
-        engine.setPositionImmediate (sourceIndex, heightIndex, x, y);
+        engine.setPositionImmediate (sourceIndex, heightIndex, mic.x, mic.y);
     else
-        engine.setPositionTarget (sourceIndex, heightIndex, x, y);
+        engine.setPositionTarget (sourceIndex, heightIndex, mic.x, mic.y);
 }
 
 void HalcyraAudioProcessor::prepareEngineLocked()

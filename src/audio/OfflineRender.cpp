@@ -1,6 +1,7 @@
 #include "OfflineRender.h"
 
 #include "PositionalConvolver.h"
+#include "SignalPath.h"
 
 #include <cmath>
 #include <memory>
@@ -10,9 +11,6 @@ namespace halcyra
 
 namespace
 {
-    // A trim at or below this many decibels is silence rather than a tiny gain.
-    constexpr float silenceTrimDb = -100.0f;
-
     // Below 32 samples the convolution's cost per call dominates; above 8192 a block
     // gains nothing and the engine's scratch buffers only grow.
     constexpr int smallestBlock = 32;
@@ -83,13 +81,11 @@ juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, d
 
     // The engine loads the response before it returns, so it is audible from the
     // first sample: nothing glides and nothing needs waiting for.
-    const auto x = (room.xMax - room.xMin) * juce::jlimit (0.0f, 1.0f, settings.micX) + room.xMin;
-    const auto y = (room.yMax - room.yMin) * juce::jlimit (0.0f, 1.0f, settings.micY) + room.yMin;
-    engine.setPositionImmediate (settings.sourceIndex, settings.heightIndex, x, y);
+    const auto mic = SignalPath::pointInBox (room, settings.micX, settings.micY);
+    engine.setPositionImmediate (settings.sourceIndex, settings.heightIndex, mic.x, mic.y);
 
     const auto wet = juce::jlimit (0.0f, 1.0f, settings.mix);
-    const auto dry = 1.0f - wet;
-    const auto gain = settings.outputTrimDb > silenceTrimDb ? std::pow (10.0f, settings.outputTrimDb * 0.05f) : 0.0f;
+    const auto gain = SignalPath::trimGain (settings.outputTrimDb);
 
     juce::AudioBuffer<float> monoBuffer (1, blockSize);
     auto* mono = monoBuffer.getWritePointer (0);
@@ -111,9 +107,7 @@ juce::AudioBuffer<float> renderOffline (const juce::AudioBuffer<float>& input, d
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* out = output.getWritePointer (ch, start);
-
-            for (int i = 0; i < n; ++i)
-                out[i] = (wet * mono[i] + dry * out[i]) * gain;
+            SignalPath::mixAndTrim (out, out, mono, wet, gain, n);
         }
     }
 

@@ -84,9 +84,7 @@ FilePlayerPanel::~FilePlayerPanel() = default;
 //==============================================================================
 void FilePlayerPanel::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const juce::Rectangle<float> card (bounds.getX() + 6.0f, bounds.getY() + 6.0f,
-                                       juce::jmax (0.0f, bounds.getWidth() - 12.0f), juce::jmax (0.0f, bounds.getHeight() - 12.0f));
+    const auto card = getLocalBounds().toFloat().reduced (6.0f);
     Theme::drawCard (g, card, {});
 
     // The card's own title, smaller than drawCard's: the panel is a strip, not a card.
@@ -100,8 +98,7 @@ void FilePlayerPanel::paint (juce::Graphics& g)
 
 void FilePlayerPanel::resized()
 {
-    auto area = getLocalBounds();
-    area = { area.getX() + 14, area.getY() + 10, juce::jmax (0, area.getWidth() - 28), juce::jmax (0, area.getHeight() - 20) };
+    auto area = getLocalBounds().reduced (14, 10);
     area.removeFromTop (12);
 
     auto fileRow = area.removeFromTop (20);
@@ -127,8 +124,7 @@ void FilePlayerPanel::resized()
     auto positionRow = area.removeFromTop (20);
     elapsedLabel.setBounds (positionRow.removeFromLeft (40));
     totalLabel.setBounds (positionRow.removeFromRight (40));
-    positionSlider.setBounds (positionRow.getX() + 6, positionRow.getY(),
-                              juce::jmax (0, positionRow.getWidth() - 12), positionRow.getHeight());
+    positionSlider.setBounds (positionRow.reduced (6, 0));
 }
 
 //==============================================================================

@@ -27,11 +27,6 @@ namespace
         label.setFont (Theme::labelFont (13.0f));
         label.setColour (juce::Label::textColourId, Theme::textDim);
     }
-
-    juce::Rectangle<int> inset (juce::Rectangle<int> r, int dx, int dy)
-    {
-        return { r.getX() + dx, r.getY() + dy, juce::jmax (0, r.getWidth() - 2 * dx), juce::jmax (0, r.getHeight() - 2 * dy) };
-    }
 }
 
 HalcyraAudioProcessorEditor::HalcyraAudioProcessorEditor (HalcyraAudioProcessor& processorToEdit)
@@ -244,13 +239,13 @@ void HalcyraAudioProcessorEditor::resized()
     sideArea = b.removeFromLeft (sideWidth);
 
     // Header: the room row, 256 x 28, centred in the right 256 pixels.
-    auto right = inset (headerArea, 14, 0).removeFromRight (256);
+    auto right = headerArea.reduced (14, 0).removeFromRight (256);
     const auto rowX = right.getX() + (right.getWidth() - 256) / 2;
     const auto rowY = right.getY() + (right.getHeight() - 28) / 2;
     roomCaption.setBounds (rowX, rowY, 44, 28);
     roomBox.setBounds (rowX + 50, rowY, 206, 28);
 
-    auto side = inset (sideArea, 16, 14);
+    auto side = sideArea.reduced (16, 14);
     roomNameLabel.setBounds (side.removeFromTop (26));
     side.removeFromTop (6);
     roomInfoLabel.setBounds (side.removeFromTop (34));
@@ -259,18 +254,18 @@ void HalcyraAudioProcessorEditor::resized()
     side.removeFromTop (3);
     descriptionEditor.setBounds (side);
 
-    auto main = inset (b, 10, 12);
+    auto main = b.reduced (10, 12);
     statusLabel.setBounds (main.removeFromBottom (20));
     main.removeFromBottom (4);
     roomView.setBounds (main);
 
-    auto footer = inset (footerArea, 12, 8);
+    auto footer = footerArea.reduced (12, 8);
     const auto selectorColumn = [&footer] (juce::Label& caption, juce::ComboBox& box)
     {
         auto column = footer.removeFromLeft (90);
         footer.removeFromLeft (columnGap);
         caption.setBounds (column.removeFromTop (captionHeight));
-        box.setBounds (inset (column.removeFromTop (24), 2, 0));
+        box.setBounds (column.removeFromTop (24).reduced (2, 0));
     };
     const auto knobColumn = [&footer] (juce::Label& caption, juce::Slider& knob)
     {

@@ -15,13 +15,6 @@ namespace
     {
         return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
     }
-
-    // Half a pixel in on every side puts a one-pixel outline on pixel centres.
-    juce::Rectangle<float> halfPixelInside (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f,
-                 juce::jmax (0.0f, r.getWidth() - 1.0f), juce::jmax (0.0f, r.getHeight() - 1.0f) };
-    }
 }
 
 RoomLookAndFeel::RoomLookAndFeel()
@@ -52,14 +45,15 @@ RoomLookAndFeel::~RoomLookAndFeel() = default;
 void RoomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                             bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto face = halfPixelInside (button.getLocalBounds().toFloat());
+    // Half a pixel in on every side puts a one-pixel outline on pixel centres.
+    const auto face = button.getLocalBounds().toFloat().reduced (0.5f);
     const auto on = button.getToggleState();
 
     g.setColour (on ? Theme::accent.withAlpha (0.16f) : Theme::surface);
     g.fillRoundedRectangle (face, controlCorner);
 
     g.setColour (on ? Theme::accent : Theme::separator);
-    g.drawRoundedRectangle (halfPixelInside (face), controlCorner, on ? 1.4f : 1.0f);
+    g.drawRoundedRectangle (face.reduced (0.5f), controlCorner, on ? 1.4f : 1.0f);
 
     if (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted)
     {
@@ -121,7 +115,7 @@ juce::Font RoomLookAndFeel::getPopupMenuFont()
 void RoomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
                                     int, int, int, int, juce::ComboBox& box)
 {
-    const juce::Rectangle<float> face (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0));
+    const auto face = juce::Rectangle<float> ((float) width, (float) height).reduced (0.5f);
 
     g.setColour (Theme::surface);
     g.fillRoundedRectangle (face, controlCorner);

@@ -16,11 +16,6 @@ namespace
     constexpr float sourceHitRadius = 15.0f;
     // Keeps an empty rectangle from dividing by zero in the mappings.
     constexpr float smallestExtent = 0.000001f;
-
-    bool isFinite (float x, float y) noexcept
-    {
-        return std::isfinite (x) && std::isfinite (y);
-    }
 }
 
 RoomView::RoomView (HalcyraAudioProcessor& processor)
@@ -67,10 +62,7 @@ void RoomView::updateWorldBounds()
 
 juce::Rectangle<float> RoomView::getPlotArea() const
 {
-    auto plot = getLocalBounds().toFloat();
-    plot = { plot.getX() + plotMargin, plot.getY() + plotMargin,
-             juce::jmax (0.0f, plot.getWidth() - 2.0f * plotMargin),
-             juce::jmax (0.0f, plot.getHeight() - 2.0f * plotMargin) };
+    const auto plot = getLocalBounds().toFloat().reduced (plotMargin);
 
     if (plot.getWidth() <= 1.0f || plot.getHeight() <= 1.0f || worldBounds.getHeight() <= 0.0f)
         return plot;
@@ -142,6 +134,11 @@ juce::Rectangle<float> RoomView::getMeasuredArea (int layer) const
     const auto padY = juce::jmax (0.04f * (maxY - minY), markerMargin);
 
     return { minX - padX, minY - padY, maxX - minX + 2.0f * padX, maxY - minY + 2.0f * padY };
+}
+
+bool RoomView::isFinite (float x, float y) noexcept
+{
+    return std::isfinite (x) && std::isfinite (y);
 }
 
 int RoomView::findNearestSource (juce::Point<float> screenPoint, float limit, int noneFound) const

@@ -75,6 +75,8 @@ public:
     static float measureTextWidth (const juce::Font& font, const juce::String& text);
 
 private:
+    /** A bank may hold any float: what is not finite is neither shown nor mapped. */
+    static bool isFinite (float x, float y) noexcept;
     int findNearestSource (juce::Point<float> screenPoint, float limit, int noneFound) const;
     void paintFloor (juce::Graphics&, juce::Rectangle<float> plot);
     void paintMeasuredArea (juce::Graphics&, int layer);

@@ -24,17 +24,6 @@ namespace
         return (float) std::fmod (juce::Time::getMillisecondCounterHiRes() * 0.001, 1000.0);
     }
 
-    bool isFinite (juce::Point<float> p) noexcept
-    {
-        return std::isfinite (p.x) && std::isfinite (p.y);
-    }
-
-    juce::Rectangle<float> reducedAtLeastEmpty (juce::Rectangle<float> r, float amount)
-    {
-        return { r.getX() + amount, r.getY() + amount,
-                 juce::jmax (0.0f, r.getWidth() - 2.0f * amount), juce::jmax (0.0f, r.getHeight() - 2.0f * amount) };
-    }
-
     juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
     {
         return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
@@ -128,7 +117,7 @@ void RoomView::paintFloor (juce::Graphics& g, juce::Rectangle<float> plot)
         for (int i = 0; i < 9; ++i)
         {
             g.setColour (juce::Colours::black.withAlpha ((1.0f - (float) i / 9.0f) * 0.045f));
-            g.drawRoundedRectangle (reducedAtLeastEmpty (plot, (float) (i + 1)), floorCorner, 1.0f);
+            g.drawRoundedRectangle (plot.reduced ((float) (i + 1)), floorCorner, 1.0f);
         }
     }
 
@@ -196,7 +185,7 @@ void RoomView::paintSpots (juce::Graphics& g, int layer, float t)
         const auto& p = room.micPositions[(size_t) i];
         const auto s = worldToScreen (p.x, p.y);
 
-        if (! isFinite (s))
+        if (! isFinite (s.x, s.y))
             continue;
 
         if (i == audible)
@@ -224,7 +213,7 @@ void RoomView::paintSources (juce::Graphics& g, int selected, float t)
         const auto& p = room.sourcePositions[(size_t) j];
         const auto s = worldToScreen (p.x, p.y);
 
-        if (! isFinite (s))
+        if (! isFinite (s.x, s.y))
             continue;
 
         const auto isSelected = j == selected;
@@ -263,7 +252,7 @@ void RoomView::paintDistance (juce::Graphics& g, juce::Point<float> mic, int sel
     const auto& p = processorRef.getCurrentRoomOrEmpty().sourcePositions[(size_t) selected];
     const auto source = worldToScreen (p.x, p.y);
 
-    if (! isFinite (source))
+    if (! isFinite (source.x, source.y))
         return;
 
     juce::Path line;
@@ -330,7 +319,7 @@ void RoomView::paintScale (juce::Graphics& g, juce::Rectangle<float> plot)
     g.setFont (juce::Font (10.0f, juce::Font::plain));
     g.drawText (juce::String (w.getWidth(), 1) + juce::String (juce::CharPointer_UTF8 (" \xc3\x97 "))
                     + juce::String (w.getHeight(), 1) + " m",
-                reducedAtLeastEmpty (plot, 7.0f), juce::Justification::bottomRight, true);
+                plot.reduced (7.0f), juce::Justification::bottomRight, true);
 
     // The bar always stands for one metre, however large the room is on screen.
     const auto x0 = worldToScreen (w.getX(), w.getY()).x + 8.0f;

@@ -87,11 +87,8 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, const juce::Strin
     g.fillRoundedRectangle (area, cardCorner);
 
     // The rim's one-pixel line sits on the pixel centres just inside the card.
-    const juce::Rectangle<float> rim (area.getX() + 0.5f, area.getY() + 0.5f,
-                                      juce::jmax (0.0f, area.getWidth() - 1.0f),
-                                      juce::jmax (0.0f, area.getHeight() - 1.0f));
     g.setColour (separator);
-    g.drawRoundedRectangle (rim, cardCorner, 1.0f);
+    g.drawRoundedRectangle (area.reduced (0.5f), cardCorner, 1.0f);
 
     if (title.isEmpty())
         return;
