@@ -1,5 +1,5 @@
 #include "HostedPlugin.h"
-#include "XWindowCount.h"
+#include "XWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    halcyra::test::reportXErrorsAsFailures();
+    halcyra::test::reportXErrorsAsFailures (halcyra::test::VanishedWindows::tolerate);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

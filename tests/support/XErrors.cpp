@@ -10,15 +10,21 @@ namespace halcyra::test
 
 namespace
 {
+    bool toleratingVanishedWindows = false;
+
     int reportXError (Display*, XErrorEvent* event)
     {
+        if (toleratingVanishedWindows && event->error_code == BadWindow)
+            return 0;
+
         ADD_FAILURE() << "X error " << (int) event->error_code << " in request " << (int) event->request_code;
         return 0;
     }
 }
 
-void reportXErrorsAsFailures()
+void reportXErrorsAsFailures (VanishedWindows vanishedWindows)
 {
+    toleratingVanishedWindows = vanishedWindows == VanishedWindows::tolerate;
     XSetErrorHandler (reportXError);
 
     // A window manager would have created these atoms; JUCE looks them up without

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProgram.h"
+#include "XWindows.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -38,8 +39,7 @@ public:
 
 private:
     ChildProgram program;
-    unsigned long window = 0;
-    juce::Rectangle<int> windowBounds;
+    test::ScreenWindow window;
 
     JUCE_DECLARE_NON_COPYABLE (StandaloneApp)
 };
