@@ -1,10 +1,10 @@
 #include "HalcyraAudioProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <malloc.h>
-#include <random>
 #include <string>
 
 using namespace halcyra;
@@ -22,14 +22,7 @@ namespace
     {
         OneMinuteFile()
         {
-            std::mt19937 rng (9);
-            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-            juce::AudioBuffer<float> audio (channels, oneMinute);
-
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < oneMinute; ++i)
-                    audio.setSample (ch, i, dist (rng));
-
+            const auto audio = test::noiseBuffer (channels, oneMinute, 9);
             auto stream = file.createOutputStream();
             std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, channels, 24, {}, 0));
 
@@ -60,12 +53,8 @@ namespace
         (48 kHz, 512-sample blocks), with the minute loaded into its player. */
     std::unique_ptr<HalcyraAudioProcessor> standaloneWithTheMinuteLoaded()
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        auto processor = std::make_unique<HalcyraAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
-        processor->setRateAndBufferSizeDetails (rate, blockSize);
-        processor->prepareToPlay (rate, blockSize);
+        auto processor = test::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        test::prepareAsWrapper (*processor, rate, blockSize);
         processor->loadAudioFile (oneMinuteFile().file);
         return processor;
     }

@@ -1,5 +1,6 @@
 #include "HalcyraAudioProcessor.h"
 #include "ParameterIds.h"
+#include "ProcessorTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,25 +13,6 @@ using namespace halcyra;
 namespace
 {
     constexpr double rate = 48000.0;
-
-    juce::AudioBuffer<float> noise (int channels, int samples)
-    {
-        std::mt19937 rng (5);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        juce::AudioBuffer<float> buffer (channels, samples);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (ch, i, dist (rng));
-
-        return buffer;
-    }
-
-    void setParameter (HalcyraAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     // Reports the cost per second of audio, so every block size reads alike.
     void reportPerSecondOfAudio (benchmark::State& state, int blockSize)
@@ -59,7 +41,7 @@ namespace
             convolution.prepare ({ rate, (juce::uint32) blockSize, 1 });
         }
 
-        const auto input = noise (1, blockSize);
+        const auto input = test::noiseBuffer (1, blockSize, 5);
         auto work = input;
 
         for (auto _ : state)
@@ -86,7 +68,7 @@ namespace
         HalcyraAudioProcessor processor;
         processor.prepareToPlay (rate, blockSize);
 
-        const auto input = noise (2, blockSize);
+        const auto input = test::noiseBuffer (2, blockSize, 5);
         auto buffer = input;
         juce::MidiBuffer midi;
 
@@ -104,10 +86,10 @@ namespace
     {
         const auto blockSize = (int) state.range (0);
         HalcyraAudioProcessor processor;
-        setParameter (processor, ParameterIds::crossfadeMs, 400.0f);
+        test::setParameter (processor, ParameterIds::crossfadeMs, 400.0f);
         processor.prepareToPlay (rate, blockSize);
 
-        const auto input = noise (2, blockSize);
+        const auto input = test::noiseBuffer (2, blockSize, 5);
         auto buffer = input;
         juce::MidiBuffer midi;
         float micX = 0.1f;
@@ -119,7 +101,7 @@ namespace
                 // The next move is the message thread's work, not the audio thread's.
                 state.PauseTiming();
                 micX = micX < 0.5f ? 0.9f : 0.1f;
-                setParameter (processor, ParameterIds::micX, micX);
+                test::setParameter (processor, ParameterIds::micX, micX);
                 processor.timerCallback();
                 state.ResumeTiming();
             }
