@@ -86,6 +86,10 @@ public:
     juce::String getRoomDescription() const;
     void setRoomDescription (const juce::String& newDescription);
 
+    /** Stores the trimmed description for catalogue room roomIndex, current or not
+        (message thread). An index outside the catalogue stores nothing. */
+    void setRoomDescription (int roomIndex, const juce::String& newDescription);
+
     /** The state-tree key of room id's label or description: the id's UTF-8 bytes in
         hex, so any id gives a valid XML attribute name. */
     static juce::Identifier roomLabelKey (const juce::String& roomId);

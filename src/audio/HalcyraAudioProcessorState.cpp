@@ -134,7 +134,17 @@ juce::String HalcyraAudioProcessor::getRoomDescription() const
 
 void HalcyraAudioProcessor::setRoomDescription (const juce::String& newDescription)
 {
-    parameters.state.setProperty (roomDescriptionKey (catalogue.getRoomId (currentRoomIndex)), newDescription.trim(), nullptr);
+    setRoomDescription (currentRoomIndex.load(), newDescription);
+}
+
+void HalcyraAudioProcessor::setRoomDescription (int roomIndex, const juce::String& newDescription)
+{
+    // Without this check an unknown index would store under the empty id's key, which
+    // names no room and would ride along in every saved state.
+    if (roomIndex < 0 || roomIndex >= (int) catalogue.entries.size())
+        return;
+
+    parameters.state.setProperty (roomDescriptionKey (catalogue.getRoomId (roomIndex)), newDescription.trim(), nullptr);
 }
 
 } // namespace halcyra

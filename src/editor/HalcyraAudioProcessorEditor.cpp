@@ -103,17 +103,14 @@ HalcyraAudioProcessorEditor::HalcyraAudioProcessorEditor (HalcyraAudioProcessor&
     descriptionEditor.setScrollbarsShown (true);
     descriptionEditor.setCaretVisible (true);
     descriptionEditor.setFont (Theme::labelFont (14.0f));
-    showDescription (processorRef.getRoomDescription());
+    // The text comes with refreshRoomInfo() below, after the colours: a text editor
+    // keeps the colour that was current when a text went in.
     descriptionEditor.setColour (juce::TextEditor::backgroundColourId, Theme::surface);
     descriptionEditor.setColour (juce::TextEditor::textColourId, Theme::text.withAlpha (0.9f));
     descriptionEditor.setColour (juce::TextEditor::outlineColourId, Theme::outline);
     descriptionEditor.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent);
     descriptionEditor.setTooltip ("Room description -- click to edit");
-    descriptionEditor.onFocusLost = [this]
-    {
-        processorRef.setRoomDescription (descriptionEditor.getText());
-        shownDescription = descriptionEditor.getText();
-    };
+    descriptionEditor.onFocusLost = [this] { commitDescription(); };
     addAndMakeVisible (descriptionEditor);
 
     auto& tree = processorRef.parameters;
@@ -173,8 +170,7 @@ HalcyraAudioProcessorEditor::~HalcyraAudioProcessorEditor()
     if (roomNameLabel.isBeingEdited())
         roomNameLabel.hideEditor (false);
 
-    if (hasUncommittedDescription())
-        processorRef.setRoomDescription (descriptionEditor.getText());
+    commitDescription();
 
     setLookAndFeel (nullptr);
 }

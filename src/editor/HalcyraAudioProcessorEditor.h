@@ -56,7 +56,9 @@ private:
     void timerCallback() override;
     int shownSourceIndex() const;
     void showDescription (const juce::String& description);
+    void followDescription();
     bool hasUncommittedDescription() const;
+    void commitDescription();
     void paintHeader (juce::Graphics&);
 
     HalcyraAudioProcessor& processorRef;
@@ -74,8 +76,12 @@ private:
     juce::Label sourceCaption, heightCaption, mixCaption, outputCaption, glideCaption;
     juce::ToggleButton normaliseButton { "Normalise" };
     juce::Label statusLabel;
+    /** The room whose name and description the controls show; a typed description
+        belongs to it. */
     int shownRoomIndex = -1;
-    juce::String shownDescription;
+    /** The description the processor last handed the editor, and the text the editor
+        made of it, which differ when the description has "\r\n" line ends. */
+    juce::String handedDescription, heldDescription;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> heightAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment, outputAttachment, glideAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> normaliseAttachment;

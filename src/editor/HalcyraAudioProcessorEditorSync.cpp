@@ -46,7 +46,20 @@ juce::String HalcyraAudioProcessorEditor::makeRoomFactsText (const RoomBank& roo
 void HalcyraAudioProcessorEditor::showDescription (const juce::String& description)
 {
     descriptionEditor.setText (description, false);
-    shownDescription = description;
+    handedDescription = description;
+
+    // JUCE's text editor keeps "\r\n" as "\n", so only its own text tells a later edit
+    // by the user from what was handed to it.
+    heldDescription = descriptionEditor.getText();
+}
+
+void HalcyraAudioProcessorEditor::followDescription()
+{
+    // Compared with what the processor handed over, not with the editor's text: a text
+    // with "\r\n" line ends would differ from the editor's every time and be set anew.
+    if (! hasUncommittedDescription())
+        if (const auto description = processorRef.getRoomDescription(); description != handedDescription)
+            showDescription (description);
 }
 
 bool HalcyraAudioProcessorEditor::hasUncommittedDescription() const
@@ -54,7 +67,19 @@ bool HalcyraAudioProcessorEditor::hasUncommittedDescription() const
     // JUCE reports a text editor's focus loss through a message, so a tick or a room
     // change may come between the user leaving the editor and the commit: a text that
     // differs from the one last shown is the user's and is not overwritten.
-    return descriptionEditor.hasKeyboardFocus (true) || descriptionEditor.getText() != shownDescription;
+    return descriptionEditor.hasKeyboardFocus (true) || descriptionEditor.getText() != heldDescription;
+}
+
+void HalcyraAudioProcessorEditor::commitDescription()
+{
+    // Only an edit is stored: a description merely shown and left keeps its exact text,
+    // line ends included, and one typed for a room goes to that room even when the
+    // processor has moved on to another.
+    if (const auto typed = descriptionEditor.getText(); typed != heldDescription)
+    {
+        processorRef.setRoomDescription (shownRoomIndex, typed);
+        heldDescription = typed;
+    }
 }
 
 int HalcyraAudioProcessorEditor::shownSourceIndex() const
@@ -78,9 +103,7 @@ void HalcyraAudioProcessorEditor::timerCallback()
         if (const auto label = processorRef.getRoomLabel(); roomNameLabel.getText() != label)
             roomNameLabel.setText (label, juce::dontSendNotification);
 
-    if (! hasUncommittedDescription())
-        if (const auto description = processorRef.getRoomDescription(); descriptionEditor.getText() != description)
-            showDescription (description);
+    followDescription();
 
     statusLabel.setText (makeStatusText (processorRef.getCurrentRoomOrEmpty(), processorRef.activeDistance.load(),
                                          processorRef.activePositionIndex.load(), processorRef.engine.crossfading.load(),
@@ -114,8 +137,18 @@ void HalcyraAudioProcessorEditor::refreshRoomInfo()
     // Also while the name is being edited: a room change drops what was typed.
     roomNameLabel.setText (processorRef.getRoomLabel(), juce::dontSendNotification);
 
-    if (! hasUncommittedDescription())
+    // Another room shows its own description, after what was typed for the room shown
+    // until now has gone to that room. The same room chosen again, or a room that failed
+    // to load, leaves an edit in progress alone.
+    if (index != shownRoomIndex)
+    {
+        commitDescription();
         showDescription (processorRef.getRoomDescription());
+    }
+    else
+    {
+        followDescription();
+    }
 
     if (room.loaded)
         roomInfoLabel.setText (makeRoomFactsText (room), juce::dontSendNotification);

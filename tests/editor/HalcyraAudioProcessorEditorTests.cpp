@@ -197,9 +197,68 @@ TEST (HalcyraAudioProcessorEditor, PaintsHeaderSidePanelAndFooterAndWritesScreen
     EXPECT_EQ (textBox->findColour (juce::Label::outlineColourId), juce::Colours::transparentBlack);
     EXPECT_EQ (textBox->getFont().getTypefacePtr(), Theme::getEmbeddedTypefaces().monoTypeface);
 
+    // The standalone window adds the source player along its bottom (654 to 786): a card
+    // 6 pixels in, titled, with the transport inside it.
     auto standaloneProcessor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     auto standalone = openEditor (*standaloneProcessor);
-    saveScreenshot (renderComponent (*standalone), "editor-standalone");
+    const auto window = renderComponent (*standalone);
+    saveScreenshot (window, "editor-standalone");
+
+    EXPECT_TRUE (coloursNear (window.getPixelAt (600, 653), Theme::panel, 0));          // the footer's last row
+    EXPECT_TRUE (coloursNear (window.getPixelAt (400, 656), Theme::background, 0));     // between footer and card
+    EXPECT_TRUE (coloursNear (window.getPixelAt (6, 720), Theme::separator, 0));        // the card's left rim
+    EXPECT_TRUE (coloursNear (window.getPixelAt (877, 720), Theme::separator, 0));      // and its right rim
+    EXPECT_TRUE (coloursNear (window.getPixelAt (2, 720), Theme::background, 0));       // outside the card
+    EXPECT_TRUE (coloursNear (window.getPixelAt (500, 716), Theme::panel, 0));          // between Loop and Use as source
+    EXPECT_TRUE (coloursNear (window.getPixelAt (20, 716), Theme::surface, 0));         // the Load button, left of its text
+    EXPECT_TRUE (coloursNear (window.getPixelAt (12, 716), Theme::panel, 0));           // and just left of the button
+
+    // "SOURCE PLAYER" at the card's top left, 12 pixels in and 6 down: small glyphs in
+    // textDim, so their pixels lie between the card's panel and textDim.
+    auto brightestOfTitle = Theme::panel;
+
+    for (int y = 666; y < 676; ++y)
+        for (int x = 18; x < 140; ++x)
+            if (const auto pixel = window.getPixelAt (x, y); pixel.getBrightness() > brightestOfTitle.getBrightness())
+                brightestOfTitle = pixel;
+
+    EXPECT_GT (brightestOfTitle.getBrightness(), Theme::panel.interpolatedWith (Theme::textDim, 0.5f).getBrightness());
+    EXPECT_LE (brightestOfTitle.getBrightness(), Theme::textDim.getBrightness() + 0.01f);
+}
+
+TEST (HalcyraAudioProcessorEditor, TheFirstDescriptionShownIsDrawnInTheThemesTextColour)
+{
+    HalcyraAudioProcessor processor;
+    ASSERT_TRUE (processor.getRoomDescription().isNotEmpty());
+    auto editor = openEditor (processor);
+    const auto box = EditorProbe (*editor).descriptionEditor().getBounds();
+    const auto image = renderComponent (*editor).getClippedImage (box);
+    saveScreenshot (image, "editor-description");
+
+    // Every glyph pixel is the text colour laid over the surface at the pixel's cover, so
+    // none is brighter than a fully covered one, and the stems' pixels are exactly that.
+    const auto ink = Theme::surface.overlaidWith (Theme::text.withAlpha (0.9f));
+    auto brightest = Theme::surface;
+    auto inked = 0;
+
+    for (int y = 4; y < image.getHeight() - 4; ++y)
+    {
+        for (int x = 4; x < image.getWidth() - 4; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+
+            if (pixel == Theme::surface)
+                continue;
+
+            ++inked;
+
+            if (pixel.getBrightness() > brightest.getBrightness())
+                brightest = pixel;
+        }
+    }
+
+    EXPECT_GT (inked, 200);
+    EXPECT_TRUE (coloursNear (brightest, ink, 3));
 }
 
 TEST (HalcyraAudioProcessorEditor, ControlsReachTheirParametersBothWays)
