@@ -1,4 +1,6 @@
+#include "EmbeddedRoomBank.h"
 #include "HalcyraAudioProcessor.h"
+#include "OfflineRender.h"
 #include "ProcessorTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -186,3 +188,42 @@ BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BounceOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BounceOneMinuteOverAnOlderFile)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BouncePeakMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    /** What the bounce's private engine takes for each sample of the room's response
+        at the file's rate: the engine resamples the built-in room's responses to the
+        rate given and renders a single sample, whose output is the response's length.
+        The render-size guard counts this figure (engineBytesPerResponseSample). */
+    void BM_BounceEngineBytesPerResponseSample (benchmark::State& state)
+    {
+        RoomBank room;
+        juce::String error;
+        loadEmbeddedRoomBank (room, error);
+
+        const auto renderRate = (double) state.range (0);
+        RenderSettings settings;
+        settings.tailSeconds = (float) room.irLength / (float) room.sampleRate;
+        settings.blockSize = (int) state.range (1);
+        const auto responseSamples = renderTailLength (settings, renderRate);
+        const juce::AudioBuffer<float> oneSample (1, 1);
+        juce::dsp::ConvolutionMessageQueue loader;
+
+        juce::int64 peak = 0;
+
+        for (auto _ : state)
+        {
+            malloc_trim (0);
+            resetPeakResident();
+            const auto before = residentBytes ("VmRSS");
+            benchmark::DoNotOptimize (renderOffline (oneSample, renderRate, room, settings, &loader));
+            peak = juce::jmax (peak, residentBytes ("VmHWM") - before);
+        }
+
+        const auto outputBytes = (juce::int64) sizeof (float) * (responseSamples + 1);
+        state.counters["engine_bytes_per_response_sample"] = (double) (peak - outputBytes) / (double) responseSamples;
+        state.counters["guard_bytes_per_response_sample"] = (double) engineBytesPerResponseSample;
+    }
+}
+
+BENCHMARK (BM_BounceEngineBytesPerResponseSample)->ArgsProduct ({ { 48000, 384000 }, { 64, 512, 8192 } })->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "HalcyraAudioProcessor.h"
 
 #include "SignalPath.h"
+#include "SndfileAudioFormat.h"
 
 #include "HalcyraAudioProcessorEditor.h"
 #include "ParameterIds.h"
@@ -30,7 +31,8 @@ HalcyraAudioProcessor::HalcyraAudioProcessor()
     if (currentRoom == nullptr)
         roomLoadError = catalogue.lastError;
 
-    formatManager.registerBasicFormats();
+    // User files are read by libsndfile, never by JUCE's own parsers: see SndfileAudioFormat.
+    formatManager.registerFormat (new SndfileAudioFormat(), true);
     readAheadThread.startThread();
 }
 

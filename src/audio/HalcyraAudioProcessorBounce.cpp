@@ -1,5 +1,6 @@
 #include "HalcyraAudioProcessor.h"
 
+#include "AudioFileLimits.h"
 #include "OfflineRender.h"
 
 namespace halcyra
@@ -15,12 +16,21 @@ namespace
     // The render block before the host has set one, and its floor after.
     constexpr int smallestRenderBlock = 64;
 
+    /** A hidden file beside target that does not exist yet. Its name is short and
+        fixed in length, so it fits wherever the target's name fits: a name built from
+        the target's would pass the file system's limit for a target near it. */
+    juce::File temporarySiblingOf (const juce::File& target)
+    {
+        return target.getParentDirectory().getNonexistentChildFile (".bounce-" + juce::String::toHexString (juce::Random().nextInt()),
+                                                                    ".tmp", false);
+    }
+
     /** Writes audio as a 24-bit WAV file into a temporary file beside target and puts
         it in target's place only once every sample is written and the file closed.
         On any failure the temporary file is removed and target is left as it was. */
     juce::String writeWavInPlaceOf (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
     {
-        const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        const juce::TemporaryFile temporary (target, temporarySiblingOf (target));
         auto stream = temporary.getFile().createOutputStream (outputBufferBytes);
 
         if (stream == nullptr)
@@ -85,10 +95,14 @@ juce::String HalcyraAudioProcessor::renderToFile (const juce::File& target)
     if (reader == nullptr)
         return "Cannot read the input file.";
 
+    // The file may have changed on disk since it was loaded.
+    if (const auto refused = AudioFileLimits::check (*reader, currentFile.getFileName()); refused.isNotEmpty())
+        return refused;
+
     const auto settings = currentRenderSettings (room);
     const auto rate = reader->sampleRate > 0.0 ? reader->sampleRate : hostSampleRate;
-    const auto numChannels = juce::jmax (1, (int) reader->numChannels);
-    const auto length = juce::jmax (juce::int64 { 0 }, reader->lengthInSamples);
+    const auto numChannels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
 
     // Before any buffer exists: a damaged or enormous file must not get to claim the
     // memory its header names.

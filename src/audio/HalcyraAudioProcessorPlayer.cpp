@@ -1,5 +1,8 @@
 #include "HalcyraAudioProcessor.h"
 
+#include "AudioFileLimits.h"
+#include "LoopingReaderSource.h"
+
 #include <cmath>
 
 namespace halcyra
@@ -20,14 +23,19 @@ namespace
 
 juce::String HalcyraAudioProcessor::loadAudioFile (const juce::File& file)
 {
-    auto* reader = formatManager.createReaderFor (file);
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
     if (reader == nullptr)
         return "Unsupported or unreadable file: " + file.getFileName();
 
-    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    // Before the file reaches the read-ahead thread: the looping source divides by the
+    // length, and every channel costs the bounce memory.
+    if (const auto refused = AudioFileLimits::check (*reader, file.getFileName()); refused.isNotEmpty())
+        return refused;
+
     const auto rate = reader->sampleRate > 0.0 ? reader->sampleRate : hostSampleRate;
-    const auto channels = juce::jmax (1, (int) reader->numChannels);
+    const auto channels = (int) reader->numChannels;
+    auto newSource = std::make_unique<LoopingReaderSource> (reader.release(), true);
 
     const juce::ScopedLock lock (playerLock);
 

@@ -39,13 +39,14 @@ juce::String checkRenderFits (juce::int64 inputLength, int numChannels, juce::in
     // product, and near the limit every figure here is an exact double.
     const auto input = (double) juce::jmax (juce::int64 { 0 }, inputLength);
     const auto tail = (double) juce::jmax (juce::int64 { 0 }, tailLength);
-    const auto bytes = (double) sizeof (float) * (double) juce::jmax (1, numChannels) * (2.0 * input + tail);
+    const auto bytes = (double) sizeof (float) * (double) juce::jmax (1, numChannels) * (2.0 * input + tail)
+                     + (double) engineBytesPerResponseSample * tail;
 
     if (bytes <= (double) maximumRenderBytes)
         return {};
 
-    return "The file is too long to bounce: it and its result would take "
-         + juce::String (bytes / bytesPerGigabyte, 1) + " GB of memory as float samples, and a bounce may take at most "
+    return "The file is too long to bounce: it, its result and the room's response at its rate would take "
+         + juce::String (bytes / bytesPerGigabyte, 1) + " GB of memory, and a bounce may take at most "
          + juce::String ((double) maximumRenderBytes / bytesPerGigabyte, 1) + " GB.";
 }
 

@@ -298,19 +298,23 @@ TEST_F (BounceTest, AFileTooLongForMemoryIsRefusedBeforeItIsRead)
     const auto target = folder.file ("bounce.wav");
     const juce::String older ("the older bounce");
 
-    // Headers that claim about 4 GiB of audio: a billion stereo samples (16 GB as
-    // floats, inside an int) and four billion mono ones (past an int).
-    const struct { int channels, bits; const char* text; } cases[] = {
-        { 2, 16, "The file is too long to bounce: it and its result would take 16.0 GB of memory as float samples, "
-                 "and a bounce may take at most 4.0 GB." },
-        { 1, 8, "The file is too long to bounce: it and its result would take 32.0 GB of memory as float samples, "
-                "and a bounce may take at most 4.0 GB." },
+    // FLAC stream headers that claim far more audio than the files hold: a billion
+    // stereo samples (16 GB as floats, inside an int) and four billion mono ones
+    // (past an int).
+    const struct { int channels; juce::int64 claimed; const char* text; } cases[] = {
+        { 2, juce::int64 { 1 } << 30,
+          "The file is too long to bounce: it, its result and the room's response at its rate would take 16.0 GB of memory, "
+          "and a bounce may take at most 4.0 GB." },
+        { 1, juce::int64 { 1 } << 32,
+          "The file is too long to bounce: it, its result and the room's response at its rate would take 32.0 GB of memory, "
+          "and a bounce may take at most 4.0 GB." },
     };
 
     for (const auto& c : cases)
     {
-        const auto input = folder.file ("claims " + juce::String (c.channels) + ".wav");
-        writeBytes (input, wavClaiming (c.channels, c.bits, 0xfffffff0u));
+        const auto input = folder.file ("claims " + juce::String (c.channels) + ".flac");
+        writeAudioFile (input, AudioFileFormat::flac, testSignal (c.channels, 100, 48000.0), 48000.0);
+        claimFlacLength (input, c.claimed);
         ASSERT_EQ (processor->loadAudioFile (input), "");
         ASSERT_TRUE (target.replaceWithText (older));
 

@@ -200,10 +200,14 @@ TEST_F (OfflineRender, WithoutALoadedRoomTheInputIsFollowedBySilence)
     }
 }
 
-TEST (OfflineRenderLimits, TheTwoBuffersMayTakeAtMostFourGigabytes)
+TEST (OfflineRenderLimits, TheTwoBuffersAndTheEngineMayTakeAtMostFourGigabytes)
 {
     constexpr auto most = std::numeric_limits<juce::int64>::max();
     constexpr juce::int64 monoSamplesAtTheLimit = juce::int64 { 1 } << 29;   // 2 buffers x 4 bytes x 2^29 = 4 GiB
+
+    // A tail sample costs 4 bytes a channel in the output and the engine's bytes for
+    // its response sample: 4 + 256 = 260 bytes mono, the whole 4 GiB at 2^32 / 260.
+    constexpr juce::int64 monoTailAtTheLimit = (juce::int64 { 1 } << 32) / (4 + engineBytesPerResponseSample);
 
     const struct { juce::int64 length; int channels; juce::int64 tail; bool fits; } cases[] = {
         { 0, 1, 0, true },
@@ -213,6 +217,9 @@ TEST (OfflineRenderLimits, TheTwoBuffersMayTakeAtMostFourGigabytes)
         { monoSamplesAtTheLimit / 2, 2, 0, true },
         { monoSamplesAtTheLimit / 2 + 1, 2, 0, false },
         { juce::int64 { 1 } << 31, 1, 0, false },                           // past an int
+        { 0, 1, monoTailAtTheLimit, true },
+        { 0, 1, monoTailAtTheLimit + 1, false },
+        { 1, 1, juce::int64 { 48000 } * 40000, false },                                    // a 1 s response at a rate of 2 GHz
         { most, 65535, most, false },                                        // past any integer product
     };
 
@@ -220,6 +227,6 @@ TEST (OfflineRenderLimits, TheTwoBuffersMayTakeAtMostFourGigabytes)
         EXPECT_EQ (checkRenderFits (c.length, c.channels, c.tail).isEmpty(), c.fits) << c.length << " x " << c.channels << " + " << c.tail;
 
     EXPECT_EQ (checkRenderFits (juce::int64 { 1 } << 30, 2, 0),
-               "The file is too long to bounce: it and its result would take 16.0 GB of memory as float samples, "
+               "The file is too long to bounce: it, its result and the room's response at its rate would take 16.0 GB of memory, "
                "and a bounce may take at most 4.0 GB.");
 }

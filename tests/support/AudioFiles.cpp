@@ -1,8 +1,11 @@
 #include "AudioFiles.h"
 
+#include "SndfileAudioFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace halcyra::test
 {
@@ -84,7 +87,7 @@ void writeAudioFile (const juce::File& file, AudioFileFormat format, const juce:
 juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    formats.registerFormat (new SndfileAudioFormat(), true);
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)
@@ -116,27 +119,51 @@ std::vector<uint8_t> silentMp3 (int numFrames)
     return bytes;
 }
 
-std::vector<uint8_t> wavClaiming (int numChannels, int bitsPerSample, uint32_t dataBytes)
+std::vector<uint8_t> handMadeWav (const WavHeader& header, const std::vector<uint8_t>& data, int64_t declaredDataBytes)
 {
-    constexpr uint32_t sampleRate = 48000;
-    const auto blockAlign = (uint32_t) (numChannels * bitsPerSample / 8);
+    const auto blockAlign = (uint32_t) (header.numChannels * header.bitsPerSample / 8);
 
     std::vector<uint8_t> bytes;
     appendText (bytes, "RIFF");
-    appendLittleEndian (bytes, 0xffffffffu, 4);
+    appendLittleEndian (bytes, (uint32_t) (36 + data.size()), 4);
     appendText (bytes, "WAVE");
     appendText (bytes, "fmt ");
     appendLittleEndian (bytes, 16, 4);
-    appendLittleEndian (bytes, 1, 2);                          // PCM
-    appendLittleEndian (bytes, (uint32_t) numChannels, 2);
-    appendLittleEndian (bytes, sampleRate, 4);
-    appendLittleEndian (bytes, sampleRate * blockAlign, 4);
+    appendLittleEndian (bytes, (uint32_t) header.formatTag, 2);
+    appendLittleEndian (bytes, (uint32_t) header.numChannels, 2);
+    appendLittleEndian (bytes, header.sampleRate, 4);
+    appendLittleEndian (bytes, header.sampleRate * blockAlign, 4);
     appendLittleEndian (bytes, blockAlign, 2);
-    appendLittleEndian (bytes, (uint32_t) bitsPerSample, 2);
+    appendLittleEndian (bytes, (uint32_t) header.bitsPerSample, 2);
     appendText (bytes, "data");
-    appendLittleEndian (bytes, dataBytes, 4);
-    bytes.resize (bytes.size() + 64, 0);
+    appendLittleEndian (bytes, (uint32_t) (declaredDataBytes < 0 ? (int64_t) data.size() : declaredDataBytes), 4);
+    bytes.insert (bytes.end(), data.begin(), data.end());
     return bytes;
+}
+
+std::vector<uint8_t> floatBytes (const std::vector<float>& samples)
+{
+    std::vector<uint8_t> bytes (samples.size() * sizeof (float));
+    std::memcpy (bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+void claimFlacLength (const juce::File& file, int64_t totalSamples)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), (size_t) 26);
+
+    // "fLaC", the block header, then the stream header, whose 36-bit total sample
+    // count takes the low four bits of its 14th byte and the four bytes after it.
+    auto* info = static_cast<uint8_t*> (bytes.getData()) + 8;
+    ASSERT_EQ (std::memcmp (bytes.getData(), "fLaC", 4), 0);
+    info[13] = (uint8_t) ((info[13] & 0xf0) | ((totalSamples >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = (uint8_t) (totalSamples >> (24 - 8 * i));
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
 } // namespace halcyra::test

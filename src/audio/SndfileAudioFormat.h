@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace halcyra
+{
+
+/** The one format the source player and the bounce open user files with: WAV (with
+    its BWF name), AIFF, FLAC, Ogg Vorbis and MP3, all read by libsndfile through
+    SndfileAudioFormatReader instead of JUCE's own parsers, which a damaged file can
+    crash or hang. It reads only; writing stays with JUCE's WAV writer.
+
+    Any thread; each reader it makes is used by one thread at a time. */
+class SndfileAudioFormat final : public juce::AudioFormat
+{
+public:
+    SndfileAudioFormat();
+    ~SndfileAudioFormat() override;
+
+    juce::Array<int> getPossibleSampleRates() override;
+    juce::Array<int> getPossibleBitDepths() override;
+    bool canDoStereo() override;
+    bool canDoMono() override;
+    bool isCompressed() override;
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+    /** Always null: this format does not write. */
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override;
+    using juce::AudioFormat::createWriterFor;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileAudioFormat)
+};
+
+} // namespace halcyra
