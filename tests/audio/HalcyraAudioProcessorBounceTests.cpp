@@ -229,6 +229,33 @@ TEST_F (BounceTest, ReplacesAnOlderFileAtTheTargetWhole)
     EXPECT_EQ (folderContents(), "bounce.wav, input.wav");
 }
 
+TEST_F (BounceTest, ATargetNameOfAnyLengthTheFolderTakesBouncesAndLeavesNothingElse)
+{
+    loadInput ("input.wav", 48000.0, 1, 1000);
+
+    // 255 bytes is the longest name Linux file systems take; the second name is as
+    // long in bytes, two of them for each letter.
+    const juce::String longest = juce::String::repeatedString ("a", 251) + ".wav";
+    const juce::String longestUnicode = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 125) + "a.wav";
+
+    for (const auto& name : { juce::String ("b.wav"), longest, longestUnicode })
+    {
+        SCOPED_TRACE (name.getNumBytesAsUTF8());
+        const auto target = folder.file (name);
+        juce::StringArray expected { "input.wav", name };
+        expected.sort (false);
+
+        for (const auto replacing : { false, true })
+        {
+            ASSERT_EQ (processor->renderToFile (target), "") << (replacing ? "over an older file" : "into a new file");
+            EXPECT_EQ (readAudioFile (target).getNumSamples(), 1000 + irLength);
+            EXPECT_EQ (folderContents(), expected.joinIntoString (", "));
+        }
+
+        target.deleteFile();
+    }
+}
+
 TEST_F (BounceTest, EachFailureHasItsTextAndLeavesTheOlderFileAlone)
 {
     const auto target = folder.file ("bounce.wav");
