@@ -23,7 +23,9 @@ struct RoomBank;
     a room change from anywhere (the room list, a restored state), mirrors the source,
     the room's name and description into their controls and rebuilds the status line.
     Every write into a control is made without notification, so the controls' callbacks
-    fire only for the user's own edits.
+    fire only for the user's own edits. A description is stored when the user leaves its
+    field; one still being typed when another room is shown, or when the window closes,
+    is stored then, for the room it was typed for.
 
     Message thread only; reads the processor's atomics and current room without a lock.
     The processor outlives its editor. */

@@ -24,6 +24,19 @@ namespace
         juce::String title, message;
     };
 
+    /** The titles of JUCE's own file dialog windows on the screen. */
+    juce::StringArray openFileDialogs()
+    {
+        juce::StringArray titles;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                titles.add (dialog->getName());
+
+        return titles;
+    }
+
     /** A panel of the standalone app's processor, with a folder for its files and the
         message boxes it would show kept for inspection. */
     class FilePlayerPanelTest : public ::testing::Test
@@ -216,7 +229,7 @@ TEST_F (FilePlayerPanelTest, AFileThatCannotBeReadLeavesThePlayingFilePlaying)
         ASSERT_EQ (shown.size(), 1u) << c.name;
         EXPECT_EQ (shown[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (shown[0].title, "Load failed");
-        EXPECT_EQ (shown[0].message, processor->loadAudioFile (file)) << c.name;
+        EXPECT_EQ (shown[0].message, juce::String ("Unsupported or unreadable file: ") + c.name);
         EXPECT_EQ (processor->currentFile, playing) << c.name;
         EXPECT_TRUE (processor->isPlaying()) << c.name;
     }
@@ -254,8 +267,7 @@ TEST_F (FilePlayerPanelTest, BouncesIntoAWavFileAndReportsTheOutcome)
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (shown[0].title, "Bounce failed");
-    EXPECT_EQ (shown[0].message, processor->renderToFile (juce::File ("/proc/halcyra/render.wav")));
-    EXPECT_TRUE (shown[0].message.isNotEmpty());
+    EXPECT_EQ (shown[0].message, "Cannot open the output file for writing.");
 
     // Cancelling does nothing.
     shown.clear();
@@ -265,6 +277,9 @@ TEST_F (FilePlayerPanelTest, BouncesIntoAWavFileAndReportsTheOutcome)
 
 TEST (FilePlayerPanel, ClosingTheWindowWithADialogOpenOrAFilePlayingLosesNothing)
 {
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the file dialogs would be zenity's or kdialog's, outside this process";
+
     TempFolder folder ("halcyra-panel-close");
     const auto file = folder.file ("loop.wav");
     writeAudioFile (file, AudioFileFormat::wav, testSignal (2, 48000, rate), rate);
@@ -281,18 +296,23 @@ TEST (FilePlayerPanel, ClosingTheWindowWithADialogOpenOrAFilePlayingLosesNothing
         editor->addToDesktop (0);
         editor->setVisible (true);
 
-        // Each dialog replaces the one before it.
+        // Each dialog replaces the one before it: the old chooser goes, and its window
+        // with it.
         panel.chooseFileToLoad();
         const auto* loadChooser = inspector.chooser();
         ASSERT_NE (loadChooser, nullptr);
         dispatchPendingMessages();
+        EXPECT_EQ (openFileDialogs(), juce::StringArray ({ "Load an audio file" }));
         panel.chooseBounceTarget();
-        EXPECT_NE (inspector.chooser(), nullptr);
+        EXPECT_NE (inspector.chooser(), loadChooser);
         dispatchPendingMessages();
+        EXPECT_EQ (openFileDialogs(), juce::StringArray ({ "Bounce room render" }));
 
+        // Closing the window closes the dialog, whose result would have nowhere to go.
         processor->startPlayback();
         editor.reset();
         dispatchPendingMessages();
+        EXPECT_TRUE (openFileDialogs().isEmpty());
 
         EXPECT_TRUE (processor->isPlaying());
         EXPECT_EQ (processor->currentFile, file);

@@ -44,6 +44,26 @@ namespace
         }
     };
 
+    /** How many pixels within a glide ring's reach of centre (its radius runs from 10
+        to 25 pixels) are bluer in glide than in still. */
+    int ringPixels (const juce::Image& glide, const juce::Image& still, juce::Point<float> centre)
+    {
+        auto count = 0;
+
+        for (int y = 0; y < glide.getHeight(); ++y)
+        {
+            for (int x = 0; x < glide.getWidth(); ++x)
+            {
+                const auto distance = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
+
+                if (distance >= 8.0f && distance <= 27.0f && glide.getPixelAt (x, y).getBlue() >= still.getPixelAt (x, y).getBlue() + 6)
+                    ++count;
+            }
+        }
+
+        return count;
+    }
+
     bool regionsDiffer (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
     {
         for (int y = region.getY(); y < region.getBottom(); ++y)
@@ -253,6 +273,29 @@ TEST_F (RoomViewPaintingTest, BuiltInRoomScreenshots)
     process (processor, block);
     ASSERT_TRUE (processor.engine.crossfading.load());
 
-    saveScreenshot (renderComponent (view), "room-view-built-in-glide");
+    // A ring widens around the microphone's new place, fading as it goes: of two frames
+    // half its 2/3 s period apart, one shows it clearly. Each frame is compared with the
+    // same view drawn at once without the glide.
+    const auto& w = view.getWorldBounds();
+    const auto movedMic = view.worldToScreen (w.getX() + 0.25f * w.getWidth(), w.getY() + 0.7f * w.getHeight());
+    auto clearest = 0;
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        if (frame > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (333));
+
+        const auto glide = renderComponent (view);
+        processor.engine.crossfading = false;
+        const auto still = renderComponent (view);
+        processor.engine.crossfading = true;
+        clearest = juce::jmax (clearest, ringPixels (glide, still, movedMic));
+
+        if (frame == 0)
+            saveScreenshot (glide, "room-view-built-in-glide");
+    }
+
+    // A ring at least 10 pixels across, 1.6 pixels wide, covers some 100 pixels.
+    EXPECT_GT (clearest, 60);
     processor.releaseResources();
 }

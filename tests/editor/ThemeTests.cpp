@@ -53,16 +53,25 @@ TEST (Theme, TypefacesAreMadeOnceAndShared)
     const auto& second = Theme::getEmbeddedTypefaces();
     EXPECT_EQ (&first, &second);
 
+    // The label face is the embedded Rajdhani SemiBold, not a face found by name.
     const auto* face = first.labelTypeface.get();
+    ASSERT_NE (face, nullptr);
+    EXPECT_EQ (face->getName(), "Rajdhani");
+    EXPECT_EQ (face->getStyle(), "SemiBold");
+
+    const auto references = face->getReferenceCount();
 
     {
-        // A font outlives nothing it needs: it holds its own reference.
-        const auto font = Theme::labelFont (13.0f);
-        EXPECT_EQ (font.getTypefacePtr().get(), face);
+        // Every font shares the one face and holds a reference of its own to it.
+        const auto small = Theme::labelFont (13.0f);
+        const auto large = Theme::labelFont (20.0f);
+        EXPECT_EQ (small.getTypefacePtr().get(), face);
+        EXPECT_EQ (large.getTypefacePtr().get(), face);
+        EXPECT_EQ (face->getReferenceCount(), references + 2);
     }
 
-    EXPECT_EQ (Theme::labelFont (20.0f).getTypefacePtr().get(), face);
-    EXPECT_GE (face->getReferenceCount(), 1);
+    // And gives it back: the set's own reference is all that keeps the face.
+    EXPECT_EQ (face->getReferenceCount(), references);
 }
 
 TEST (Theme, FirstRequestsFromManyThreadsShareOneSet)
