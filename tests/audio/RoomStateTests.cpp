@@ -243,6 +243,24 @@ TEST_F (RoomStateTest, RoomTextsFallBackToTheBankAndThenToDefaults)
     EXPECT_EQ (p.getRoomLabel(), "Studio One");
 }
 
+TEST_F (RoomStateTest, ADescriptionGoesToTheRoomItIsStoredForAndNowhereElse)
+{
+    HalcyraAudioProcessor p;
+    const auto studio = p.catalogue.indexOfId ("studio");
+    const auto before = p.parameters.state.getNumProperties();
+
+    p.setRoomDescription (studio, "  Treated since.  ");
+    EXPECT_EQ (p.getRoomDescription(), p.getCurrentRoomOrEmpty().description) << "the current room is untouched";
+
+    for (const auto outside : { -1, (int) p.catalogue.entries.size() })
+        p.setRoomDescription (outside, "lost");
+
+    EXPECT_EQ (p.parameters.state.getNumProperties(), before + 1) << "only the studio's text is stored";
+
+    p.selectRoom (studio);
+    EXPECT_EQ (p.getRoomDescription(), "Treated since.");
+}
+
 TEST (RoomTextKeys, AreValidXmlNamesAndDistinctPerRoom)
 {
     const juce::String ids[] = { "builtin", "big hall", "big_hall", "x.y", "<&>", juce::String (juce::CharPointer_UTF8 ("\xc3\xbc")) };
