@@ -12,6 +12,9 @@ fuzz_dir="$build/fuzz"
 findings="$fuzz_dir/findings"
 mkdir -p "$findings"
 
+# Leaks in system libraries the fuzzers reach, each with its reason.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 status=0
 for fuzzer in "$fuzz_dir"/*_fuzzer; do
     name=$(basename "$fuzzer")

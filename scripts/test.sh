@@ -22,7 +22,7 @@ cmake --build build-tsan -j "$jobs" --target halcyra_tests
 echo "== Fuzzer build"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHALCYRA_BUILD_FUZZERS=ON -DHALCYRA_BUILD_TESTS=OFF -DHALCYRA_BUILD_BENCHMARKS=OFF
-cmake --build build-fuzz -j "$jobs" --target room_bank_fuzzer state_fuzzer
+cmake --build build-fuzz -j "$jobs" --target room_bank_fuzzer state_fuzzer audio_file_fuzzer
 
 echo "== Fuzzing for ${fuzz_seconds} s per target"
 bash scripts/fuzz.sh build-fuzz "$fuzz_seconds"

@@ -9,7 +9,7 @@ namespace
 {
     juce::String hertz (double rate)
     {
-        return std::isfinite (rate) ? juce::String ((juce::int64) std::llround (rate)) + " Hz" : juce::String ("not a number");
+        return std::isfinite (rate) ? juce::String ((juce::int64) std::llround (rate)) + " Hz" : juce::String ("not a finite number");
     }
 }
 
@@ -30,6 +30,10 @@ juce::String AudioFileLimits::check (const juce::AudioFormatReader& reader, cons
 
     if (reader.lengthInSamples < 1)
         return "Cannot use " + fileName + ": it holds no audio.";
+
+    if (reader.lengthInSamples > maximumLength)
+        return "Cannot use " + fileName + ": its header claims " + juce::String (reader.lengthInSamples)
+             + " samples; Halcyra reads files of up to " + juce::String (maximumLength) + " samples.";
 
     return {};
 }

@@ -14,13 +14,16 @@ namespace halcyra
     Sample rate: 8 kHz to 384 kHz, the rates audio interfaces run at. A rate of 0 or
     less means the file gives none; it is played at the host's rate. Past 384 kHz the
     room's responses, resampled to the file's rate, would grow without bound.
-    Length: at least one sample. An empty file has nothing to play or bounce and is
-    refused. */
+    Length: at least one sample, at most 2^40. An empty file has nothing to play or
+    bounce. 2^40 samples last 33 days at 384 kHz, so only a damaged header claims
+    more, and the transport, which converts lengths to the device's rate in 64 bits,
+    stays far from overflowing. */
 namespace AudioFileLimits
 {
     inline constexpr int maximumChannels = 64;
     inline constexpr double lowestSampleRate = 8000.0;
     inline constexpr double highestSampleRate = 384000.0;
+    inline constexpr juce::int64 maximumLength = juce::int64 { 1 } << 40;
 
     /** Empty when reader's channel count, rate and length are within the limits
         above, else the text that tells the user which value of fileName is refused

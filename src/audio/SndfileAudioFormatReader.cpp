@@ -174,12 +174,15 @@ bool SndfileAudioFormatReader::open()
     SF_INFO info {};
     file = sf_open_virtual (&streamIo, SFM_READ, &info, input);
 
-    if (file == nullptr || ! isOfferedFormat (info.format) || info.channels < 1)
+    // libsndfile gives the largest count there is for a length it cannot tell (an Ogg
+    // stream whose last page is missing): nothing to loop or bounce by.
+    if (file == nullptr || ! isOfferedFormat (info.format) || info.channels < 1
+        || info.frames < 0 || info.frames == std::numeric_limits<sf_count_t>::max())
         return false;
 
     sampleRate = (double) info.samplerate;
     numChannels = (unsigned int) info.channels;
-    lengthInSamples = juce::jmax (sf_count_t { 0 }, info.frames);
+    lengthInSamples = info.frames;
     bitsPerSample = bitsOf (info.format);
     usesFloatingPointData = true;
 

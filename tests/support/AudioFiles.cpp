@@ -102,23 +102,6 @@ juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRa
     return audio;
 }
 
-std::vector<uint8_t> silentMp3 (int numFrames)
-{
-    // 144 x 128000 / 44100 bytes per frame, rounded down as the unpadded frames are.
-    constexpr size_t frameBytes = 417;
-    const uint8_t header[] = { 0xff, 0xfb, 0x90, 0x00 };
-
-    std::vector<uint8_t> bytes;
-
-    for (int frame = 0; frame < numFrames; ++frame)
-    {
-        bytes.insert (bytes.end(), std::begin (header), std::end (header));
-        bytes.resize (bytes.size() + frameBytes - sizeof (header), 0);
-    }
-
-    return bytes;
-}
-
 std::vector<uint8_t> handMadeWav (const WavHeader& header, const std::vector<uint8_t>& data, int64_t declaredDataBytes)
 {
     const auto blockAlign = (uint32_t) (header.numChannels * header.bitsPerSample / 8);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SilentMp3.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -32,10 +34,6 @@ void writeAudioFile (const juce::File& file, AudioFileFormat format, const juce:
     format), and its sample rate; an empty buffer when it cannot be opened. */
 juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate = nullptr);
 
-/** An MPEG-1 Layer III stream of numFrames silent frames at 44.1 kHz, stereo,
-    128 kbit/s: every frame a header and all-zero side information, which decodes
-    to 1152 samples of silence. */
-std::vector<uint8_t> silentMp3 (int numFrames);
 
 /** The fields of a hand-made WAV file's header. */
 struct WavHeader
