@@ -11,6 +11,11 @@ namespace halcyra
 
 namespace
 {
+    // No recording holds a sample past +96 dBFS; a damaged float file may hold any
+    // value up to the largest float, which the resampler and the convolution after it
+    // would turn into infinities. Clamped here, every stage stays finite.
+    constexpr float loudestSample = 65536.0f;
+
     // The interleaved scratch buffer holds this many samples whatever the channel
     // count: 64 KiB, made once, so a read never allocates.
     constexpr int scratchSamples = 16384;
@@ -239,7 +244,7 @@ bool SndfileAudioFormatReader::readSamples (int* const* destChannels, int numDes
                 for (int i = 0; i < got; ++i)
                 {
                     const auto sample = interleaved[(size_t) i * (size_t) channels + (size_t) ch];
-                    dest[i] = std::isfinite (sample) ? sample : 0.0f;
+                    dest[i] = std::isfinite (sample) ? juce::jlimit (-loudestSample, loudestSample, sample) : 0.0f;
                 }
             }
 

@@ -21,8 +21,8 @@ namespace halcyra
     against what the player and the bounce accept (checkAudioFileLimits does that).
     lengthInSamples never changes after create(), and reads past the audio that
     the file really holds (a header may claim more) give silence. Samples that are
-    not finite numbers are read as 0, so a damaged float file cannot poison the
-    convolution that follows.
+    not finite numbers are read as 0, and larger ones than +96 dBFS (65536) as that,
+    so a damaged float file cannot poison the resampling and convolution that follow.
 
     Threading: like every juce::AudioFormatReader, one thread at a time (the player's
     read-ahead thread, or the bounce on the message thread). A read allocates

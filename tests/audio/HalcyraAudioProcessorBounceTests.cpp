@@ -76,20 +76,6 @@ namespace
             return file;
         }
 
-        /** The names of every file and folder in the test's folder, hidden ones too,
-            sorted and joined by commas. */
-        juce::String folderContents() const
-        {
-            juce::StringArray names;
-
-            for (const auto& entry : folder.getFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                                        juce::File::FollowSymlinks::no))
-                names.add (entry.getFileName());
-
-            names.sort (false);
-            return names.joinIntoString (", ");
-        }
-
         RoomFolder rooms;
         TempFolder folder { "halcyra-bounce" };
         std::unique_ptr<HalcyraAudioProcessor> processor;
@@ -136,7 +122,7 @@ TEST_P (BounceInputs, GiveA24BitWavFileOfTheInputsRateAndChannelsWithTheRoomsTai
     EXPECT_EQ (reader->sampleRate, row.rate);
     EXPECT_EQ ((int) reader->numChannels, row.channels);
     EXPECT_EQ (reader->lengthInSamples, inputLength + tailAt (row.rate));
-    EXPECT_EQ (folderContents(), "bounce.wav, " + input.getFileName());
+    EXPECT_EQ (folder.listing(), "bounce.wav, " + input.getFileName());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, BounceInputs,
@@ -226,7 +212,7 @@ TEST_F (BounceTest, ReplacesAnOlderFileAtTheTargetWhole)
     const auto written = readAudioFile (target);
     EXPECT_EQ (written.getNumSamples(), 1000 + irLength);
     EXPECT_LT (target.getSize(), 20000);
-    EXPECT_EQ (folderContents(), "bounce.wav, input.wav");
+    EXPECT_EQ (folder.listing(), "bounce.wav, input.wav");
 }
 
 TEST_F (BounceTest, ATargetNameOfAnyLengthTheFolderTakesBouncesAndLeavesNothingElse)
@@ -249,7 +235,7 @@ TEST_F (BounceTest, ATargetNameOfAnyLengthTheFolderTakesBouncesAndLeavesNothingE
         {
             ASSERT_EQ (processor->renderToFile (target), "") << (replacing ? "over an older file" : "into a new file");
             EXPECT_EQ (readAudioFile (target).getNumSamples(), 1000 + irLength);
-            EXPECT_EQ (folderContents(), expected.joinIntoString (", "));
+            EXPECT_EQ (folder.listing(), expected.joinIntoString (", "));
         }
 
         target.deleteFile();
@@ -287,7 +273,7 @@ TEST_F (BounceTest, AnOutputFolderThatCannotBeWrittenIsReported)
     ASSERT_TRUE (notAFolder.replaceWithText ("a file, where the target's folder should be"));
 
     EXPECT_EQ (processor->renderToFile (notAFolder.getChildFile ("bounce.wav")), "Cannot open the output file for writing.");
-    EXPECT_EQ (folderContents(), "input.wav, plain file");
+    EXPECT_EQ (folder.listing(), "input.wav, plain file");
 }
 
 TEST_F (BounceTest, AFailedWriteIsReportedAndKeepsTheOlderFile)
@@ -306,7 +292,7 @@ TEST_F (BounceTest, AFailedWriteIsReportedAndKeepsTheOlderFile)
 
     EXPECT_EQ (result, "Cannot write the output file; the disk may be full.");
     EXPECT_EQ (target.loadFileAsString(), older);
-    EXPECT_EQ (folderContents(), "bounce.wav, input.wav");
+    EXPECT_EQ (folder.listing(), "bounce.wav, input.wav");
 }
 
 TEST_F (BounceTest, ATargetThatCannotBeReplacedIsReportedAndKeptAsItWas)
@@ -317,7 +303,7 @@ TEST_F (BounceTest, ATargetThatCannotBeReplacedIsReportedAndKeptAsItWas)
 
     EXPECT_EQ (processor->renderToFile (target), "Cannot put the bounced file in place of the output file.");
     EXPECT_TRUE (target.getChildFile ("inside.txt").existsAsFile());
-    EXPECT_EQ (folderContents(), "bounce.wav, input.wav");
+    EXPECT_EQ (folder.listing(), "bounce.wav, input.wav");
 }
 
 TEST_F (BounceTest, AFileTooLongForMemoryIsRefusedBeforeItIsRead)

@@ -67,6 +67,7 @@ namespace
           "Unsupported or unreadable file: cue-points-blow-up.wav", "Cannot read the input file." },
         { "intensity-stereo-index.mp3", [] { return hostileFile ("intensity-stereo-index.mp3"); },
           "Unsupported or unreadable file: intensity-stereo-index.mp3", "Cannot read the input file." },
+        { "float-overflow.wav", [] { return hostileFile ("float-overflow.wav"); }, "", "" },
         { "ixml-chunk-overrun.wav", [] { return hostileFile ("ixml-chunk-overrun.wav"); }, "", "" },
         { "length-resets.flac", [] { return hostileFile ("length-resets.flac"); },
           "Cannot use length-resets.flac: its sample rate is 15 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
@@ -133,7 +134,7 @@ namespace
         }
 
         /** Blocks through processBlock while the read-ahead thread reads the file:
-            every output sample must be a number. */
+            every output sample must be a finite number. */
         void playForAWhile()
         {
             for (int block = 0; block < 40; ++block)
@@ -143,22 +144,10 @@ namespace
                 process (*processor, buffer);
 
                 for (int ch = 0; ch < 2; ++ch)
-                    ASSERT_TRUE (hasNoNaNs (buffer.getReadPointer (ch), (size_t) blockSize)) << "block " << block;
+                    ASSERT_TRUE (isAllFinite (buffer.getReadPointer (ch), (size_t) blockSize)) << "block " << block;
 
                 juce::Thread::sleep (1);
             }
-        }
-
-        juce::String folderContents() const
-        {
-            juce::StringArray names;
-
-            for (const auto& entry : folder.getFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                                        juce::File::FollowSymlinks::no))
-                names.add (entry.getFileName());
-
-            names.sort (false);
-            return names.joinIntoString (", ");
         }
 
         TempFolder folder { "halcyra-damaged" };
@@ -214,6 +203,9 @@ TEST_P (DamagedFiles, AreRefusedWithTheirTextOrPlayAndBounceAndNothingElseChange
             const auto tail = (int) std::ceil ((float) processor->getTailLengthSeconds() * (float) rate);
             EXPECT_EQ (written.getNumChannels(), input.getNumChannels());
             EXPECT_EQ (written.getNumSamples(), input.getNumSamples() + tail);
+
+            for (int ch = 0; ch < written.getNumChannels(); ++ch)
+                EXPECT_TRUE (isAllFinite (written.getReadPointer (ch), (size_t) written.getNumSamples())) << "channel " << ch;
         }
         else
         {
@@ -222,7 +214,7 @@ TEST_P (DamagedFiles, AreRefusedWithTheirTextOrPlayAndBounceAndNothingElseChange
 
         juce::StringArray expectedNames { "bounce.wav", row.name, "playing.wav" };
         expectedNames.sort (false);
-        EXPECT_EQ (folderContents(), expectedNames.joinIntoString (", ")) << "a file left beside the target";
+        EXPECT_EQ (folder.listing(), expectedNames.joinIntoString (", ")) << "a file left beside the target";
         processor.reset();
     }
 }

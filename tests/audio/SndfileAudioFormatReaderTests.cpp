@@ -159,15 +159,18 @@ TEST (SndfileAudioFormatReader, ReadsAsSilenceWhatTheFileDoesNotHold)
     EXPECT_EQ (audio.getMagnitude (0, 0, 16), 0.0f) << "a start far past the end";
 }
 
-TEST (SndfileAudioFormatReader, ReadsSamplesThatAreNotNumbersAsZero)
+TEST (SndfileAudioFormatReader, ReadsSamplesThatAreNotNumbersAsZeroAndAbsurdOnesAtPlus96dB)
 {
     constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto largest = std::numeric_limits<float>::max();
     const auto bytes = handMadeWav ({ 3, 1, 48000, 32 },
-                                    floatBytes ({ 0.5f, std::numeric_limits<float>::quiet_NaN(), infinity, -infinity, -0.25f, 4.0f }));
+                                    floatBytes ({ 0.5f, std::numeric_limits<float>::quiet_NaN(), infinity, -infinity, -0.25f, 4.0f,
+                                                  65536.0f, 65537.0f, -largest, largest }));
     const auto reader = open (bytes);
     ASSERT_NE (reader, nullptr);
 
-    EXPECT_EQ (channel (readWhole (*reader, 1), 0), (std::vector<float> { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f, 4.0f }));
+    EXPECT_EQ (channel (readWhole (*reader, 1), 0),
+               (std::vector<float> { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f, 4.0f, 65536.0f, 65536.0f, -65536.0f, 65536.0f }));
 }
 
 TEST (SndfileAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)

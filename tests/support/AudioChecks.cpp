@@ -45,6 +45,11 @@ bool hasNoNaNs (const float* x, size_t n)
     return std::none_of (x, x + n, [] (float v) { return std::isnan (v); });
 }
 
+bool isAllFinite (const float* x, size_t n)
+{
+    return std::all_of (x, x + n, [] (float v) { return std::isfinite (v); });
+}
+
 std::vector<float> directConvolution (const std::vector<float>& input, const float* response,
                                       size_t responseLength, size_t length)
 {

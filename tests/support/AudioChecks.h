@@ -19,6 +19,9 @@ inline long firstNonZeroIndex (const float* x, size_t n)  { return firstIndexAbo
 
 bool hasNoNaNs (const float* x, size_t n);
 
+/** True when every sample is a finite number: no NaN and no infinity. */
+bool isAllFinite (const float* x, size_t n);
+
 /** The first `length` samples of input convolved with response, computed directly in
     double precision: the reference the engine is held against. */
 std::vector<float> directConvolution (const std::vector<float>& input, const float* response,

@@ -16,6 +16,10 @@ public:
     juce::File file (const juce::String& name) const  { return folder.getChildFile (name); }
     const juce::File& getFolder() const noexcept       { return folder; }
 
+    /** The names of every file and folder in it, hidden ones too, sorted and joined
+        by commas: what a test expects to find there and nothing else. */
+    juce::String listing() const;
+
 private:
     juce::File folder;
 
