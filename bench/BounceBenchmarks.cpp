@@ -2,6 +2,7 @@
 #include "HalcyraAudioProcessor.h"
 #include "OfflineRender.h"
 #include "ProcessorTestSupport.h"
+#include "SndfileAudioFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,32 @@ namespace
         }
     }
 
+    /** The bounce's read of the whole minute through the processor's own reader, and
+        the reference: the same read through JUCE's WAV reader, which it replaced. */
+    void readTheMinute (benchmark::State& state, juce::AudioFormat& format)
+    {
+        juce::AudioBuffer<float> minute (channels, oneMinute);
+
+        for (auto _ : state)
+        {
+            const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (oneMinuteFile().file.createInputStream().release(), true));
+            reader->read (&minute, 0, oneMinute, 0, true, true);
+            benchmark::DoNotOptimize (minute.getReadPointer (0));
+        }
+    }
+
+    void BM_ReadOneMinute (benchmark::State& state)
+    {
+        SndfileAudioFormat format;
+        readTheMinute (state, format);
+    }
+
+    void BM_ReadOneMinuteWithJucesWavReader (benchmark::State& state)
+    {
+        juce::WavAudioFormat format;
+        readTheMinute (state, format);
+    }
+
     /** The whole bounce, reading and writing the files included: into a new file, or
         in place of the previous bounce, whose removal the file system does meanwhile. */
     void runBounces (benchmark::State& state, bool overAnOlderFile)
@@ -185,6 +212,8 @@ namespace
 BENCHMARK (BM_StartAndStopPlayback)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadAudioFile)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReadOneMinute)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReadOneMinuteWithJucesWavReader)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BounceOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BounceOneMinuteOverAnOlderFile)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BouncePeakMemory)->Iterations (1)->Unit (benchmark::kMillisecond);

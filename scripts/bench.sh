@@ -2,7 +2,7 @@
 # Builds and runs the benchmarks, then prints each figure as a ratio to its reference
 # measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
 # memcpy, a bare fill of an image, the processor's own processBlock, the bounce's two
-# float buffers).
+# float buffers, JUCE's own WAV reader).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -54,6 +54,13 @@ for name, what in (("BM_BounceOneMinute", "into a new file"), ("BM_BounceOneMinu
         low, high = spread(name)
         print(f"  bounce of one stereo minute {what}: {t(name):.0f} ms ({low:.0f} to {high:.0f}) = {60000 / t(name):.0f} x real time,"
               f" {t(name) / reference:.2f} x processBlock on the same audio ({reference:.0f} ms, {spread('BM_ProcessBlockOneMinute')[0]:.0f} to {spread('BM_ProcessBlockOneMinute')[1]:.0f})")
+if t("BM_ReadOneMinute") and t("BM_ReadOneMinuteWithJucesWavReader"):
+    print(f"  the bounce's read of the minute: {t('BM_ReadOneMinute'):.1f} ms = {t('BM_ReadOneMinute') / t('BM_ReadOneMinuteWithJucesWavReader'):.2f} x JUCE's own WAV reader")
+for name, row in sorted(rows.items()):
+    if name.startswith("BM_BounceEngineBytesPerResponseSample/"):
+        rate, block = name.split("/")[1:3]
+        print(f"  bounce engine at {rate} Hz, {block}-sample blocks: {row['engine_bytes_per_response_sample']:.0f} bytes per response sample"
+              f" (the memory guard counts {row['guard_bytes_per_response_sample']:.0f})")
 memory = rows.get("BM_BouncePeakMemory/iterations:1")
 if memory:
     print(f"  bounce peak memory: {memory['peak_bytes'] / 1e6:.1f} MB = {memory['peak_per_buffer_byte']:.3f} x its two float buffers ({memory['buffer_bytes'] / 1e6:.1f} MB)")
