@@ -30,16 +30,38 @@ namespace
         return std::memcmp (bytes, tag, std::strlen (tag)) == 0;
     }
 
-    bool isOfferedContainer (const char (&head)[magicBytes])
+    bool isMpegSync (const char* bytes)
     {
+        return (unsigned char) bytes[0] == 0xff && ((unsigned char) bytes[1] & 0xe0) == 0xe0;
+    }
+
+    /** Whether the stream starts as a file of a kind the player offers. An ID3 tag may
+        stand before MPEG audio or FLAC: then what follows the tag decides. */
+    bool isOfferedContainer (juce::InputStream& stream)
+    {
+        char head[magicBytes] = {};
+
+        if (stream.read (head, magicBytes) != magicBytes)
+            return false;
+
         const auto riff = startsWith (head, "RIFF") || startsWith (head, "RIFX") || startsWith (head, "RF64");
         const auto wave = riff && std::memcmp (head + 8, "WAVE", 4) == 0;
         const auto aiff = startsWith (head, "FORM") && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
-        const auto mpegSync = (unsigned char) head[0] == 0xff && ((unsigned char) head[1] & 0xe0) == 0xe0;
 
-        // An ID3 tag may stand before MPEG audio (and before FLAC); what follows it is
-        // judged by the format libsndfile finds there.
-        return wave || aiff || startsWith (head, "fLaC") || startsWith (head, "OggS") || startsWith (head, "ID3") || mpegSync;
+        if (wave || aiff || startsWith (head, "fLaC") || startsWith (head, "OggS") || isMpegSync (head))
+            return true;
+
+        if (! startsWith (head, "ID3"))
+            return false;
+
+        // The tag's size: four bytes of seven bits each, after its ten-byte header, and
+        // a ten-byte footer when its flags say so.
+        const auto size = ((head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f);
+        const auto footer = (head[5] & 0x10) != 0 ? 10 : 0;
+        char audio[4] = {};
+
+        return stream.setPosition (10 + size + footer) && stream.read (audio, 4) == 4
+            && (startsWith (audio, "fLaC") || isMpegSync (audio));
     }
 
     bool isOfferedFormat (int format)
@@ -171,9 +193,7 @@ std::unique_ptr<SndfileAudioFormatReader> SndfileAudioFormatReader::create (juce
 
 bool SndfileAudioFormatReader::open()
 {
-    char head[magicBytes] = {};
-
-    if (input->read (head, magicBytes) != magicBytes || ! isOfferedContainer (head) || ! input->setPosition (0))
+    if (! isOfferedContainer (*input) || ! input->setPosition (0))
         return false;
 
     SF_INFO info {};

@@ -195,6 +195,21 @@ TEST (SndfileAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)
     for (const auto& c : cases)
         EXPECT_EQ (open (c.bytes), nullptr) << c.name;
 
+    // An ID3 tag may stand before MPEG audio, and only before audio of an offered kind.
+    const auto behindATag = [] (const std::vector<uint8_t>& audio)
+    {
+        std::vector<uint8_t> bytes { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20 };
+        bytes.resize (bytes.size() + 20, 0);
+        bytes.insert (bytes.end(), audio.begin(), audio.end());
+        return bytes;
+    };
+
+    const auto taggedMp3 = open (behindATag (silentMp3 (10)));
+    ASSERT_NE (taggedMp3, nullptr);
+    EXPECT_EQ (taggedMp3->sampleRate, 44100.0);
+    EXPECT_EQ (taggedMp3->numChannels, 2u);
+    EXPECT_EQ (open (behindATag (sunAu())), nullptr);
+
     // A caller that keeps its stream after a failure gets it back unharmed.
     juce::MemoryInputStream kept (sunAu().data(), sunAu().size(), true);
     EXPECT_EQ (SndfileAudioFormat().createReaderFor (&kept, false), nullptr);
