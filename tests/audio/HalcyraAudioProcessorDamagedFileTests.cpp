@@ -133,12 +133,16 @@ namespace
             processor->startPlayback();
         }
 
-        /** Blocks through processBlock while the read-ahead thread reads the file:
-            every output sample must be a finite number. */
+        /** Blocks through processBlock while the read-ahead thread reads the file,
+            with a seek half way as the panel's slider makes: every output sample must
+            be a finite number. */
         void playForAWhile()
         {
             for (int block = 0; block < 40; ++block)
             {
+                if (block == 20)
+                    processor->setPlaybackPosition (processor->getPlaybackLength() * 0.6);
+
                 juce::AudioBuffer<float> buffer (2, blockSize);
                 buffer.clear();
                 process (*processor, buffer);
