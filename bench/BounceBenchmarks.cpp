@@ -220,11 +220,11 @@ BENCHMARK (BM_BouncePeakMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 namespace
 {
-    /** What the bounce's private engine takes for each sample of the room's response
-        at the file's rate: the engine resamples the built-in room's responses to the
-        rate given and renders a single sample, whose output is the response's length.
-        The render-size guard counts this figure (engineBytesPerResponseSample). */
-    void BM_BounceEngineBytesPerResponseSample (benchmark::State& state)
+    /** What the bounce's private engine takes: the built-in room's responses
+        resampled to the rate given, in blocks of the size given, rendering a single
+        sample (whose output is the response's length, and is not counted). The
+        render-size guard counts renderEngineBytes for it. */
+    void BM_BounceEngineBytes (benchmark::State& state)
     {
         RoomBank room;
         juce::String error;
@@ -250,9 +250,9 @@ namespace
         }
 
         const auto outputBytes = (juce::int64) sizeof (float) * (responseSamples + 1);
-        state.counters["engine_bytes_per_response_sample"] = (double) (peak - outputBytes) / (double) responseSamples;
-        state.counters["guard_bytes_per_response_sample"] = (double) engineBytesPerResponseSample;
+        state.counters["engine_bytes"] = (double) (peak - outputBytes);
+        state.counters["guard_bytes"] = renderEngineBytes (responseSamples);
     }
 }
 
-BENCHMARK (BM_BounceEngineBytesPerResponseSample)->ArgsProduct ({ { 48000, 384000 }, { 64, 512, 8192 } })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BounceEngineBytes)->ArgsProduct ({ { 48000, 384000 }, { 64, 512, 8192 } })->Iterations (1)->Unit (benchmark::kMillisecond);

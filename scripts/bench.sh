@@ -57,10 +57,10 @@ for name, what in (("BM_BounceOneMinute", "into a new file"), ("BM_BounceOneMinu
 if t("BM_ReadOneMinute") and t("BM_ReadOneMinuteWithJucesWavReader"):
     print(f"  the bounce's read of the minute: {t('BM_ReadOneMinute'):.1f} ms = {t('BM_ReadOneMinute') / t('BM_ReadOneMinuteWithJucesWavReader'):.2f} x JUCE's own WAV reader")
 for name, row in sorted(rows.items()):
-    if name.startswith("BM_BounceEngineBytesPerResponseSample/"):
+    if name.startswith("BM_BounceEngineBytes/"):
         rate, block = name.split("/")[1:3]
-        print(f"  bounce engine at {rate} Hz, {block}-sample blocks: {row['engine_bytes_per_response_sample']:.0f} bytes per response sample"
-              f" (the memory guard counts {row['guard_bytes_per_response_sample']:.0f})")
+        print(f"  bounce engine at {rate} Hz, {block}-sample blocks: {row['engine_bytes'] / 1e6:.1f} MB ="
+              f" {row['engine_bytes'] / row['guard_bytes']:.2f} x what the memory guard counts ({row['guard_bytes'] / 1e6:.1f} MB)")
 memory = rows.get("BM_BouncePeakMemory/iterations:1")
 if memory:
     print(f"  bounce peak memory: {memory['peak_bytes'] / 1e6:.1f} MB = {memory['peak_per_buffer_byte']:.3f} x its two float buffers ({memory['buffer_bytes'] / 1e6:.1f} MB)")

@@ -20,6 +20,14 @@ namespace
     constexpr float longestTail = 1.0e18f;
 
     constexpr double bytesPerGigabyte = 1024.0 * 1024.0 * 1024.0;
+
+    constexpr double engineBytesPerResponseSample = 256.0;
+    constexpr double engineBytesWhateverTheLength = 16.0 * 1024.0 * 1024.0;
+}
+
+double renderEngineBytes (juce::int64 responseLength) noexcept
+{
+    return engineBytesWhateverTheLength + engineBytesPerResponseSample * (double) juce::jmax (juce::int64 { 0 }, responseLength);
 }
 
 juce::int64 renderTailLength (const RenderSettings& settings, double sampleRate) noexcept
@@ -40,7 +48,7 @@ juce::String checkRenderFits (juce::int64 inputLength, int numChannels, juce::in
     const auto input = (double) juce::jmax (juce::int64 { 0 }, inputLength);
     const auto tail = (double) juce::jmax (juce::int64 { 0 }, tailLength);
     const auto bytes = (double) sizeof (float) * (double) juce::jmax (1, numChannels) * (2.0 * input + tail)
-                     + (double) engineBytesPerResponseSample * tail;
+                     + renderEngineBytes (tailLength);
 
     if (bytes <= (double) maximumRenderBytes)
         return {};

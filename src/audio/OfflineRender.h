@@ -15,20 +15,22 @@ inline constexpr juce::int64 maximumRenderBytes = juce::int64 { 4 } << 30;
 
 /** The silent tail renderOffline appends, in samples: ceil (max (tailSeconds, 0) x
     sampleRate), computed in single precision as the render computes it. */
-/** What the render's engine takes for each sample of the room's response at the
-    render's rate (the response resampled to that rate, and split into the
-    convolution's partitions in the time and frequency domains): measured at 141 to
-    207 bytes from 48 kHz to 384 kHz and blocks of 64 to 8192 samples
-    (BM_BounceEngineBytesPerResponseSample), rounded up. */
-inline constexpr juce::int64 engineBytesPerResponseSample = 256;
+/** What the render's engine takes, in bytes, for a room response of responseLength
+    samples at the render's rate: the response resampled to that rate and split into
+    the convolution's partitions in the time and frequency domains, 141 to 213 bytes a
+    sample, and buffers of the block's size, about 5 MB with 8192-sample blocks
+    (BM_BounceEngineBytes, from 48 kHz to 384 kHz and blocks of 64 to 8192 samples).
+    Counted as 256 bytes a sample and 16 MiB. In double precision, as a damaged
+    length may be past any integer product. */
+double renderEngineBytes (juce::int64 responseLength) noexcept;
 
 juce::int64 renderTailLength (const RenderSettings& settings, double sampleRate) noexcept;
 
 /** Empty when numChannels channels of inputLength samples, and of inputLength plus
     tailLength samples for the result, fit within maximumRenderBytes as floats
-    together with the engine's copy of the room's response, which at the render's
-    rate is tailLength samples long; else the text that tells the user what the
-    file would take. Any thread. */
+    together with the engine (renderEngineBytes), whose response at the render's rate
+    is tailLength samples long; else the text that tells the user what the file
+    would take. Any thread. */
 juce::String checkRenderFits (juce::int64 inputLength, int numChannels, juce::int64 tailLength);
 
 /** Renders input, as the processor's signal path would, through room at the fixed

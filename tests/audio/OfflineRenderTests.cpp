@@ -203,11 +203,13 @@ TEST_F (OfflineRender, WithoutALoadedRoomTheInputIsFollowedBySilence)
 TEST (OfflineRenderLimits, TheTwoBuffersAndTheEngineMayTakeAtMostFourGigabytes)
 {
     constexpr auto most = std::numeric_limits<juce::int64>::max();
-    constexpr juce::int64 monoSamplesAtTheLimit = juce::int64 { 1 } << 29;   // 2 buffers x 4 bytes x 2^29 = 4 GiB
 
-    // A tail sample costs 4 bytes a channel in the output and the engine's bytes for
-    // its response sample: 4 + 256 = 260 bytes mono, the whole 4 GiB at 2^32 / 260.
-    constexpr juce::int64 monoTailAtTheLimit = (juce::int64 { 1 } << 32) / (4 + engineBytesPerResponseSample);
+    // The engine takes 16 MiB whatever the response, and 256 bytes for each of its
+    // samples; what is left of the 4 GiB is for the two buffers: 8 bytes a mono input
+    // sample (in and out), and 4 more a tail sample (out), 260 with the engine's.
+    constexpr juce::int64 left = (juce::int64 { 1 } << 32) - (juce::int64 { 16 } << 20);
+    constexpr juce::int64 monoSamplesAtTheLimit = left / 8;
+    constexpr juce::int64 monoTailAtTheLimit = left / 260;
 
     const struct { juce::int64 length; int channels; juce::int64 tail; bool fits; } cases[] = {
         { 0, 1, 0, true },
@@ -219,7 +221,7 @@ TEST (OfflineRenderLimits, TheTwoBuffersAndTheEngineMayTakeAtMostFourGigabytes)
         { juce::int64 { 1 } << 31, 1, 0, false },                           // past an int
         { 0, 1, monoTailAtTheLimit, true },
         { 0, 1, monoTailAtTheLimit + 1, false },
-        { 1, 1, juce::int64 { 48000 } * 40000, false },                                    // a 1 s response at a rate of 2 GHz
+        { 1, 1, juce::int64 { 48000 } * 40000, false },                     // a 1 s response at a rate of 2 GHz
         { most, 65535, most, false },                                        // past any integer product
     };
 
