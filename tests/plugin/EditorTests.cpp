@@ -52,6 +52,25 @@ namespace
         std::atomic<int> blocks { 0 };
         std::thread thread;
     };
+
+    /** Runs the message loop until this process's windows have kept their sizes and
+        places for a while, at most two seconds. The plug-in resizes its own window on
+        its own message thread, and JUCE 7's host frame answers each resize of it with
+        a message that calls back into the frame: closed before that message ran, the
+        frame would be called back after its end. */
+    void waitForWindowsToSettle()
+    {
+        constexpr int slice = 20, steadySlices = 3, longest = 2000;
+        auto last = halcyra::test::windowsOfThisProcess();
+
+        for (int steady = 0, waited = 0; steady < steadySlices && waited < longest; waited += slice)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (slice);
+            const auto now = halcyra::test::windowsOfThisProcess();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
+    }
 }
 
 // The built bundle's editor, as a host shows it: created, put on screen in a window of
@@ -86,7 +105,7 @@ TEST (HostedHalcyraEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
             EXPECT_GE (halcyra::test::countWindowsOfThisProcess(), windowsBefore + 2) << "round " << round;
 
             editor->setSize (editor->getWidth() - 40, editor->getHeight() - 30);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+            waitForWindowsToSettle();
 
             // Closed as a host closes it: the view is told it is removed while its
             // window still exists, then the window goes.

@@ -83,6 +83,26 @@ int countWindowsOfThisProcess()
     return count;
 }
 
+std::vector<ScreenWindow> windowsOfThisProcess()
+{
+    const DisplayConnection connection;
+    std::vector<ScreenWindow> windows;
+
+    if (connection.display == nullptr)
+        return windows;
+
+    forEachChild (connection.display, DefaultRootWindow (connection.display), true, [&] (Window window)
+    {
+        XWindowAttributes attributes {};
+
+        if (pidOf (connection.display, window) == (unsigned long) getpid()
+            && XGetWindowAttributes (connection.display, window, &attributes) != 0)
+            windows.push_back ({ window, attributes.x, attributes.y, attributes.width, attributes.height });
+    });
+
+    return windows;
+}
+
 ScreenWindow largestWindowOfProcess (int pid)
 {
     const DisplayConnection connection;

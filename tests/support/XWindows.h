@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace halcyra::test
 {
 
@@ -13,12 +15,22 @@ namespace halcyra::test
     the tree is walked: the process must tolerate X errors for vanished windows. */
 int countWindowsOfThisProcess();
 
-/** A window on the display and where it stands, in screen pixels. */
+/** A window on the display and where it stands, in screen pixels (in its parent's
+    pixels for a window below the top level). */
 struct ScreenWindow
 {
     unsigned long id = 0;
     int x = 0, y = 0, width = 0, height = 0;
+
+    bool operator== (const ScreenWindow& other) const noexcept
+    {
+        return id == other.id && x == other.x && y == other.y && width == other.width && height == other.height;
+    }
 };
+
+/** Every window of this process at any depth, with where it stands in its parent; as
+    tolerant of vanishing windows as countWindowsOfThisProcess. Empty without a display. */
+std::vector<ScreenWindow> windowsOfThisProcess();
 
 /** The largest top-level window on screen that belongs to process pid; id 0 when it
     has none (yet). */
