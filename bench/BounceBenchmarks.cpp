@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <string>
 
@@ -74,9 +75,16 @@ namespace
         return 0;
     }
 
-    void resetPeakResident()
+    /** How far the process's resident memory rose above where it stood while run ran,
+        in bytes. Memory freed earlier goes back to the system first, or run could
+        reuse it without growing. */
+    juce::int64 peakResidentGrowth (const std::function<void()>& run)
     {
+        malloc_trim (0);
         std::ofstream ("/proc/self/clear_refs") << "5";
+        const auto before = residentBytes ("VmRSS");
+        run();
+        return residentBytes ("VmHWM") - before;
     }
 
     /** The reference: the same minute through the processor's own processBlock, in the
@@ -165,15 +173,7 @@ namespace
         juce::int64 peak = 0;
 
         for (auto _ : state)
-        {
-            // Memory an earlier bounce freed goes back to the system first, or this
-            // bounce could reuse it without growing.
-            malloc_trim (0);
-            resetPeakResident();
-            const auto before = residentBytes ("VmRSS");
-            processor->renderToFile (oneMinuteFile().target);
-            peak = juce::jmax (peak, residentBytes ("VmHWM") - before);
-        }
+            peak = juce::jmax (peak, peakResidentGrowth ([&] { processor->renderToFile (oneMinuteFile().target); }));
 
         const auto tail = (juce::int64) std::ceil ((float) processor->getTailLengthSeconds() * (float) rate);
         const auto buffers = (juce::int64) sizeof (float) * channels * (oneMinute + oneMinute + tail);
@@ -241,13 +241,7 @@ namespace
         juce::int64 peak = 0;
 
         for (auto _ : state)
-        {
-            malloc_trim (0);
-            resetPeakResident();
-            const auto before = residentBytes ("VmRSS");
-            benchmark::DoNotOptimize (renderOffline (oneSample, renderRate, room, settings, &loader));
-            peak = juce::jmax (peak, residentBytes ("VmHWM") - before);
-        }
+            peak = juce::jmax (peak, peakResidentGrowth ([&] { benchmark::DoNotOptimize (renderOffline (oneSample, renderRate, room, settings, &loader)); }));
 
         const auto outputBytes = (juce::int64) sizeof (float) * (responseSamples + 1);
         state.counters["engine_bytes"] = (double) (peak - outputBytes);

@@ -15,25 +15,27 @@ namespace
 
 juce::String AudioFileLimits::check (const juce::AudioFormatReader& reader, const juce::String& fileName)
 {
+    const auto refuse = [&fileName] (const juce::String& why) { return "Cannot use " + fileName + ": " + why; };
+
     // Read as signed: a damaged count must not pass for a small one.
     const auto channels = (int) reader.numChannels;
 
     if (channels < 1 || channels > maximumChannels)
-        return "Cannot use " + fileName + ": it has " + juce::String (channels) + " channels; Halcyra reads files of 1 to "
-             + juce::String (maximumChannels) + " channels.";
+        return refuse ("it has " + juce::String (channels) + " channels; Halcyra reads files of 1 to "
+                       + juce::String (maximumChannels) + " channels.");
 
     const auto rate = reader.sampleRate;
 
     if (! std::isfinite (rate) || (rate > 0.0 && (rate < lowestSampleRate || rate > highestSampleRate)))
-        return "Cannot use " + fileName + ": its sample rate is " + hertz (rate) + "; Halcyra reads rates from "
-             + hertz (lowestSampleRate) + " to " + hertz (highestSampleRate) + ".";
+        return refuse ("its sample rate is " + hertz (rate) + "; Halcyra reads rates from " + hertz (lowestSampleRate)
+                       + " to " + hertz (highestSampleRate) + ".");
 
     if (reader.lengthInSamples < 1)
-        return "Cannot use " + fileName + ": it holds no audio.";
+        return refuse ("it holds no audio.");
 
     if (reader.lengthInSamples > maximumLength)
-        return "Cannot use " + fileName + ": its header claims " + juce::String (reader.lengthInSamples)
-             + " samples; Halcyra reads files of up to " + juce::String (maximumLength) + " samples.";
+        return refuse ("its header claims " + juce::String (reader.lengthInSamples) + " samples; Halcyra reads files of up to "
+                       + juce::String (maximumLength) + " samples.");
 
     return {};
 }

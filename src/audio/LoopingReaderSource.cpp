@@ -10,22 +10,19 @@ LoopingReaderSource::LoopingReaderSource (juce::AudioFormatReader* fileReader, b
 
 void LoopingReaderSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    if (! isLooping())
+    {
+        juce::AudioFormatReaderSource::getNextAudioBlock (info);
+        return;
+    }
+
     auto& file = *getAudioFormatReader();
     const auto length = file.lengthInSamples;
-
-    if (info.numSamples <= 0)
-        return;
 
     // The base class would divide by the length.
     if (length <= 0)
     {
         info.clearActiveBufferRegion();
-        return;
-    }
-
-    if (! isLooping())
-    {
-        juce::AudioFormatReaderSource::getNextAudioBlock (info);
         return;
     }
 

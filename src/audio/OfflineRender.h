@@ -9,12 +9,10 @@ namespace halcyra
 {
 
 /** The most memory one render may take for its two float buffers, the whole input
-    and the whole output, and its engine: 4 GiB. A stereo file at 48 kHz of up to about 93 minutes
-    fits, and every length stays far inside the range of an int. */
+    and the whole output, and its engine: 4 GiB. A stereo file at 48 kHz of up to
+    about 93 minutes fits, and every length stays far inside the range of an int. */
 inline constexpr juce::int64 maximumRenderBytes = juce::int64 { 4 } << 30;
 
-/** The silent tail renderOffline appends, in samples: ceil (max (tailSeconds, 0) x
-    sampleRate), computed in single precision as the render computes it. */
 /** What the render's engine takes, in bytes, for a room response of responseLength
     samples at the render's rate: the response resampled to that rate and split into
     the convolution's partitions in the time and frequency domains, 141 to 213 bytes a
@@ -24,6 +22,8 @@ inline constexpr juce::int64 maximumRenderBytes = juce::int64 { 4 } << 30;
     length may be past any integer product. */
 double renderEngineBytes (juce::int64 responseLength) noexcept;
 
+/** The silent tail renderOffline appends, in samples: ceil (max (tailSeconds, 0) x
+    sampleRate), computed in single precision as the render computes it. */
 juce::int64 renderTailLength (const RenderSettings& settings, double sampleRate) noexcept;
 
 /** Empty when numChannels channels of inputLength samples, and of inputLength plus

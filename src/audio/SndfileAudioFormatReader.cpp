@@ -119,8 +119,8 @@ namespace
         auto& stream = streamOf (user);
         const auto base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? streamLength (user) : 0;
 
-        // A damaged header can ask for any offset; one past either end is refused as
-        // a failed seek rather than wrapped around.
+        // A damaged header can ask for any offset: one that would land before the start
+        // or past the largest position fails rather than wrapping around.
         if ((offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) || base + offset < 0)
             return -1;
 
@@ -149,17 +149,13 @@ namespace
         return done;
     }
 
-    sf_count_t streamWrite (const void*, sf_count_t, void*)
-    {
-        return 0;
-    }
-
     sf_count_t streamTell (void* user)
     {
         return streamOf (user).getPosition();
     }
 
-    SF_VIRTUAL_IO streamIo { streamLength, streamSeek, streamRead, streamWrite, streamTell };
+    // Files are only read, and libsndfile asks for a writer only in its writing modes.
+    SF_VIRTUAL_IO streamIo { streamLength, streamSeek, streamRead, nullptr, streamTell };
 }
 
 SndfileAudioFormatReader::SndfileAudioFormatReader (juce::InputStream* stream)

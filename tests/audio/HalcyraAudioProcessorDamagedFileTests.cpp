@@ -33,14 +33,38 @@ namespace
         return handMadeWav ({ 1, numChannels, sampleRate, 16 }, std::vector<uint8_t> ((size_t) (numChannels * 2 * 10), 0));
     }
 
-    /** A damaged or unusual file, and what the player and the bounce make of it: the
-        exact text of each refusal, or empty texts for a file that plays. */
+    /** What the player and the bounce make of a file: it plays and bounces, or is
+        refused as unreadable, or is refused for a value past a limit. */
+    enum class Verdict
+    {
+        plays,
+        unreadable,
+        refused
+    };
+
+    /** A damaged or unusual file and its verdict. A refusal's reason follows "Cannot
+        use <name>: " at load and at bounce alike; the bytes are the damaged file of
+        that name unless a maker is given. */
     struct DamagedFile
     {
         const char* name;
-        std::function<std::vector<uint8_t>()> bytes;
-        const char* loadText;
-        const char* bounceText;
+        Verdict verdict;
+        const char* reason = "";
+        std::function<std::vector<uint8_t>()> makeBytes = {};
+
+        std::vector<uint8_t> bytes() const         { return makeBytes ? makeBytes() : hostileFile (name); }
+
+        juce::String loadText() const
+        {
+            return verdict == Verdict::unreadable ? "Unsupported or unreadable file: " + juce::String (name)
+                 : verdict == Verdict::refused    ? "Cannot use " + juce::String (name) + ": " + reason
+                                                  : juce::String();
+        }
+
+        juce::String bounceText() const
+        {
+            return verdict == Verdict::unreadable ? juce::String ("Cannot read the input file.") : loadText();
+        }
     };
 
     void PrintTo (const DamagedFile& row, std::ostream* os)
@@ -59,62 +83,40 @@ namespace
     }
 
     const DamagedFile damagedFiles[] = {
-        { "1500-channels.wav", [] { return hostileFile ("1500-channels.wav"); },
-          "Unsupported or unreadable file: 1500-channels.wav", "Cannot read the input file." },
-        { "chunk-claims-4-gib.wav", [] { return hostileFile ("chunk-claims-4-gib.wav"); },
-          "Unsupported or unreadable file: chunk-claims-4-gib.wav", "Cannot read the input file." },
-        { "cue-points-blow-up.wav", [] { return hostileFile ("cue-points-blow-up.wav"); },
-          "Unsupported or unreadable file: cue-points-blow-up.wav", "Cannot read the input file." },
-        { "intensity-stereo-index.mp3", [] { return hostileFile ("intensity-stereo-index.mp3"); },
-          "Unsupported or unreadable file: intensity-stereo-index.mp3", "Cannot read the input file." },
-        { "float-overflow.wav", [] { return hostileFile ("float-overflow.wav"); }, "", "" },
-        { "ixml-chunk-overrun.wav", [] { return hostileFile ("ixml-chunk-overrun.wav"); }, "", "" },
-        { "length-resets.flac", [] { return hostileFile ("length-resets.flac"); },
-          "Cannot use length-resets.flac: its sample rate is 15 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
-          "Cannot use length-resets.flac: its sample rate is 15 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz." },
-        { "negative-channel-count.wav", [] { return hostileFile ("negative-channel-count.wav"); },
-          "Unsupported or unreadable file: negative-channel-count.wav", "Cannot read the input file." },
-        { "negative-length-rf64.wav", [] { return hostileFile ("negative-length-rf64.wav"); }, "", "" },
-        { "zero-bits-per-sample.aiff", [] { return hostileFile ("zero-bits-per-sample.aiff"); },
-          "Unsupported or unreadable file: zero-bits-per-sample.aiff", "Cannot read the input file." },
-        { "unknown-length.ogg", [] { return hostileFile ("unknown-length.ogg"); },
-          "Unsupported or unreadable file: unknown-length.ogg", "Cannot read the input file." },
-        { "vorbis-info-leak.ogg", [] { return hostileFile ("vorbis-info-leak.ogg"); },
-          "Unsupported or unreadable file: vorbis-info-leak.ogg", "Cannot read the input file." },
-        { "zero-length.wav", [] { return hostileFile ("zero-length.wav"); },
-          "Cannot use zero-length.wav: it holds no audio.", "Cannot use zero-length.wav: it holds no audio." },
-        { "empty.wav", [] { return handMadeWav ({}, {}); },
-          "Cannot use empty.wav: it holds no audio.", "Cannot use empty.wav: it holds no audio." },
-        { "0 channels.wav", [] { return silentWav (0, 48000); },
-          "Unsupported or unreadable file: 0 channels.wav", "Cannot read the input file." },
-        { "64 channels.wav", [] { return silentWav (64, 48000); }, "", "" },
-        { "65 channels.wav", [] { return silentWav (65, 48000); },
-          "Cannot use 65 channels.wav: it has 65 channels; Halcyra reads files of 1 to 64 channels.",
-          "Cannot use 65 channels.wav: it has 65 channels; Halcyra reads files of 1 to 64 channels." },
-        { "256 channels.wav", [] { return silentWav (256, 48000); },
-          "Cannot use 256 channels.wav: it has 256 channels; Halcyra reads files of 1 to 64 channels.",
-          "Cannot use 256 channels.wav: it has 256 channels; Halcyra reads files of 1 to 64 channels." },
-        { "300 channels.wav", [] { return silentWav (300, 48000); },
-          "Cannot use 300 channels.wav: it has 300 channels; Halcyra reads files of 1 to 64 channels.",
-          "Cannot use 300 channels.wav: it has 300 channels; Halcyra reads files of 1 to 64 channels." },
-        { "3000 channels.wav", [] { return silentWav (3000, 48000); },
-          "Unsupported or unreadable file: 3000 channels.wav", "Cannot read the input file." },
-        { "rate 0.wav", [] { return silentWav (1, 0); },
-          "Unsupported or unreadable file: rate 0.wav", "Cannot read the input file." },
-        { "rate 1.wav", [] { return silentWav (1, 1); },
-          "Cannot use rate 1.wav: its sample rate is 1 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
-          "Cannot use rate 1.wav: its sample rate is 1 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz." },
-        { "rate 8000.wav", [] { return silentWav (1, 8000); }, "", "" },
-        { "rate 384000.wav", [] { return silentWav (1, 384000); }, "", "" },
-        { "rate 384001.wav", [] { return silentWav (1, 384001); },
-          "Cannot use rate 384001.wav: its sample rate is 384001 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
-          "Cannot use rate 384001.wav: its sample rate is 384001 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz." },
-        { "rate 100 MHz.wav", [] { return silentWav (1, 100000000); },
-          "Cannot use rate 100 MHz.wav: its sample rate is 100000000 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
-          "Cannot use rate 100 MHz.wav: its sample rate is 100000000 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz." },
-        { "rate 2 GHz.wav", [] { return silentWav (1, 2000000000); },
-          "Cannot use rate 2 GHz.wav: its sample rate is 2000000000 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
-          "Cannot use rate 2 GHz.wav: its sample rate is 2000000000 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz." },
+        { "1500-channels.wav", Verdict::unreadable },
+        { "chunk-claims-4-gib.wav", Verdict::unreadable },
+        { "cue-points-blow-up.wav", Verdict::unreadable },
+        { "intensity-stereo-index.mp3", Verdict::unreadable },
+        { "float-overflow.wav", Verdict::plays },
+        { "ixml-chunk-overrun.wav", Verdict::plays },
+        { "length-resets.flac", Verdict::refused, "its sample rate is 15 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz." },
+        { "negative-channel-count.wav", Verdict::unreadable },
+        { "negative-length-rf64.wav", Verdict::plays },
+        { "zero-bits-per-sample.aiff", Verdict::unreadable },
+        { "unknown-length.ogg", Verdict::unreadable },
+        { "vorbis-info-leak.ogg", Verdict::unreadable },
+        { "zero-length.wav", Verdict::refused, "it holds no audio." },
+        { "empty.wav", Verdict::refused, "it holds no audio.", [] { return handMadeWav ({}, {}); } },
+        { "0 channels.wav", Verdict::unreadable, "", [] { return silentWav (0, 48000); } },
+        { "64 channels.wav", Verdict::plays, "", [] { return silentWav (64, 48000); } },
+        { "65 channels.wav", Verdict::refused, "it has 65 channels; Halcyra reads files of 1 to 64 channels.",
+          [] { return silentWav (65, 48000); } },
+        { "256 channels.wav", Verdict::refused, "it has 256 channels; Halcyra reads files of 1 to 64 channels.",
+          [] { return silentWav (256, 48000); } },
+        { "300 channels.wav", Verdict::refused, "it has 300 channels; Halcyra reads files of 1 to 64 channels.",
+          [] { return silentWav (300, 48000); } },
+        { "3000 channels.wav", Verdict::unreadable, "", [] { return silentWav (3000, 48000); } },
+        { "rate 0.wav", Verdict::unreadable, "", [] { return silentWav (1, 0); } },
+        { "rate 1.wav", Verdict::refused, "its sample rate is 1 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
+          [] { return silentWav (1, 1); } },
+        { "rate 8000.wav", Verdict::plays, "", [] { return silentWav (1, 8000); } },
+        { "rate 384000.wav", Verdict::plays, "", [] { return silentWav (1, 384000); } },
+        { "rate 384001.wav", Verdict::refused, "its sample rate is 384001 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
+          [] { return silentWav (1, 384001); } },
+        { "rate 100 MHz.wav", Verdict::refused, "its sample rate is 100000000 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
+          [] { return silentWav (1, 100000000); } },
+        { "rate 2 GHz.wav", Verdict::refused, "its sample rate is 2000000000 Hz; Halcyra reads rates from 8000 Hz to 384000 Hz.",
+          [] { return silentWav (1, 2000000000); } },
     };
 
     /** The standalone app playing a good file through the room, looping or not, and a
@@ -175,7 +177,7 @@ TEST_P (DamagedFiles, AreRefusedWithTheirTextOrPlayAndBounceAndNothingElseChange
         writeBytes (damaged, bytes);
 
         const auto loaded = processor->loadAudioFile (damaged);
-        EXPECT_EQ (loaded, row.loadText);
+        EXPECT_EQ (loaded, row.loadText());
 
         if (loaded.isNotEmpty())
         {
@@ -197,9 +199,9 @@ TEST_P (DamagedFiles, AreRefusedWithTheirTextOrPlayAndBounceAndNothingElseChange
         ASSERT_NO_FATAL_FAILURE (playForAWhile());
 
         ASSERT_TRUE (target.replaceWithText ("the older bounce"));
-        EXPECT_EQ (processor->renderToFile (target), row.bounceText);
+        EXPECT_EQ (processor->renderToFile (target), row.bounceText());
 
-        if (juce::String (row.bounceText).isEmpty())
+        if (row.verdict == Verdict::plays)
         {
             double rate = 0.0;
             const auto input = readAudioFile (damaged, &rate);

@@ -64,43 +64,34 @@ namespace
         if (children != nullptr)
             XFree (children);
     }
+
+    /** Every window below the root that belongs to this process, with where it stands. */
+    std::vector<ScreenWindow> windowsOfThisProcessOn (Display* display)
+    {
+        std::vector<ScreenWindow> windows;
+
+        forEachChild (display, DefaultRootWindow (display), true, [&] (Window window)
+        {
+            XWindowAttributes attributes {};
+
+            if (pidOf (display, window) == (unsigned long) getpid() && XGetWindowAttributes (display, window, &attributes) != 0)
+                windows.push_back ({ window, attributes.x, attributes.y, attributes.width, attributes.height });
+        });
+
+        return windows;
+    }
 }
 
 int countWindowsOfThisProcess()
 {
     const DisplayConnection connection;
-
-    if (connection.display == nullptr)
-        return -1;
-
-    auto count = 0;
-    forEachChild (connection.display, DefaultRootWindow (connection.display), true, [&] (Window window)
-    {
-        if (pidOf (connection.display, window) == (unsigned long) getpid())
-            ++count;
-    });
-
-    return count;
+    return connection.display != nullptr ? (int) windowsOfThisProcessOn (connection.display).size() : -1;
 }
 
 std::vector<ScreenWindow> windowsOfThisProcess()
 {
     const DisplayConnection connection;
-    std::vector<ScreenWindow> windows;
-
-    if (connection.display == nullptr)
-        return windows;
-
-    forEachChild (connection.display, DefaultRootWindow (connection.display), true, [&] (Window window)
-    {
-        XWindowAttributes attributes {};
-
-        if (pidOf (connection.display, window) == (unsigned long) getpid()
-            && XGetWindowAttributes (connection.display, window, &attributes) != 0)
-            windows.push_back ({ window, attributes.x, attributes.y, attributes.width, attributes.height });
-    });
-
-    return windows;
+    return connection.display != nullptr ? windowsOfThisProcessOn (connection.display) : std::vector<ScreenWindow>();
 }
 
 ScreenWindow largestWindowOfProcess (int pid)
