@@ -2,7 +2,7 @@
 #include "HalcyraAudioProcessor.h"
 #include "OfflineRender.h"
 #include "ProcessorTestSupport.h"
-#include "SndfileAudioFormat.h"
+#include "SourceAudioFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,7 +130,7 @@ namespace
 
     void BM_ReadOneMinute (benchmark::State& state)
     {
-        SndfileAudioFormat format;
+        SourceAudioFormat format;
         readTheMinute (state, format);
     }
 

@@ -1,7 +1,7 @@
 #include "HalcyraAudioProcessor.h"
 
 #include "SignalPath.h"
-#include "SndfileAudioFormat.h"
+#include "SourceAudioFormat.h"
 
 #include "HalcyraAudioProcessorEditor.h"
 #include "ParameterIds.h"
@@ -31,8 +31,9 @@ HalcyraAudioProcessor::HalcyraAudioProcessor()
     if (currentRoom == nullptr)
         roomLoadError = catalogue.lastError;
 
-    // User files are read by libsndfile, never by JUCE's own parsers: see SndfileAudioFormat.
-    formatManager.registerFormat (new SndfileAudioFormat(), true);
+    // User files are read by decoders made for damaged input, never by JUCE's own parsers:
+    // see SourceAudioFormat.
+    formatManager.registerFormat (new SourceAudioFormat(), true);
     readAheadThread.startThread();
 }
 

@@ -93,7 +93,7 @@ namespace
         { "negative-channel-count.wav", Verdict::unreadable },
         { "negative-length-rf64.wav", Verdict::plays },
         { "zero-bits-per-sample.aiff", Verdict::unreadable },
-        { "unknown-length.ogg", Verdict::unreadable },
+        { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
         { "empty.wav", Verdict::refused, "it holds no audio.", [] { return handMadeWav ({}, {}); } },

@@ -1,7 +1,7 @@
 #include "AudioFiles.h"
 #include "LoopingReaderSource.h"
 #include "ProcessorTestSupport.h"
-#include "SndfileAudioFormat.h"
+#include "SourceAudioFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace
     std::unique_ptr<LoopingReaderSource> sourceOf (const std::vector<float>& samples)
     {
         const auto bytes = handMadeWav ({ 3, 1, 48000, 32 }, floatBytes (samples));
-        auto* reader = SndfileAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), true);
+        auto* reader = SourceAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), true);
         EXPECT_NE (reader, nullptr);
         return reader != nullptr ? std::make_unique<LoopingReaderSource> (reader, true) : nullptr;
     }

@@ -1,6 +1,6 @@
 #include "AudioFiles.h"
 
-#include "SndfileAudioFormat.h"
+#include "SourceAudioFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ void writeAudioFile (const juce::File& file, AudioFileFormat format, const juce:
 juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate)
 {
     juce::AudioFormatManager formats;
-    formats.registerFormat (new SndfileAudioFormat(), true);
+    formats.registerFormat (new SourceAudioFormat(), true);
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)

@@ -1,7 +1,7 @@
 #include "AudioChecks.h"
 #include "AudioFiles.h"
 #include "ProcessorTestSupport.h"
-#include "SndfileAudioFormat.h"
+#include "SourceAudioFormat.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 
@@ -22,13 +22,13 @@ namespace
 
     std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
     {
-        return std::unique_ptr<juce::AudioFormatReader> (SndfileAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        return std::unique_ptr<juce::AudioFormatReader> (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
     }
 
     std::unique_ptr<juce::AudioFormatReader> open (const std::vector<uint8_t>& bytes)
     {
         return std::unique_ptr<juce::AudioFormatReader> (
-            SndfileAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), true));
+            SourceAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), true));
     }
 
     juce::AudioBuffer<float> readWhole (juce::AudioFormatReader& reader, int numChannels)
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, OfferedFormats,
 
 // The read-ahead thread asks for pieces of its own size, and after a seek or at the
 // loop point from anywhere; a mono file fills both sides of a stereo buffer.
-TEST (SndfileAudioFormatReader, GivesTheSameSamplesInPiecesOfAnySizeInAnyOrder)
+TEST (SourceAudioFormatReader, GivesTheSameSamplesInPiecesOfAnySizeInAnyOrder)
 {
     const TempFolder folder ("halcyra-sndfile");
     const auto file = folder.file ("noise.wav");
@@ -138,7 +138,7 @@ TEST (SndfileAudioFormatReader, GivesTheSameSamplesInPiecesOfAnySizeInAnyOrder)
     }
 }
 
-TEST (SndfileAudioFormatReader, ReadsAsSilenceWhatTheFileDoesNotHold)
+TEST (SourceAudioFormatReader, ReadsAsSilenceWhatTheFileDoesNotHold)
 {
     // The data chunk claims a million bytes and holds four samples.
     const auto bytes = handMadeWav ({}, { 0x00, 0x40, 0x00, 0xc0, 0x00, 0x20, 0x00, 0xe0 }, 1000000);
@@ -159,7 +159,7 @@ TEST (SndfileAudioFormatReader, ReadsAsSilenceWhatTheFileDoesNotHold)
     EXPECT_EQ (audio.getMagnitude (0, 0, 16), 0.0f) << "a start far past the end";
 }
 
-TEST (SndfileAudioFormatReader, ReadsSamplesThatAreNotNumbersAsZeroAndAbsurdOnesAtPlus96dB)
+TEST (SourceAudioFormatReader, ReadsSamplesThatAreNotNumbersAsZeroAndAbsurdOnesAtPlus96dB)
 {
     constexpr auto infinity = std::numeric_limits<float>::infinity();
     constexpr auto largest = std::numeric_limits<float>::max();
@@ -173,7 +173,7 @@ TEST (SndfileAudioFormatReader, ReadsSamplesThatAreNotNumbersAsZeroAndAbsurdOnes
                (std::vector<float> { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f, 4.0f, 65536.0f, 65536.0f, -65536.0f, 65536.0f }));
 }
 
-TEST (SndfileAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)
+TEST (SourceAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)
 {
     const auto sunAu = [] {
         // A valid Sun audio file of one 16-bit sample: libsndfile reads it, the player
@@ -212,6 +212,6 @@ TEST (SndfileAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)
 
     // A caller that keeps its stream after a failure gets it back unharmed.
     juce::MemoryInputStream kept (sunAu().data(), sunAu().size(), true);
-    EXPECT_EQ (SndfileAudioFormat().createReaderFor (&kept, false), nullptr);
+    EXPECT_EQ (SourceAudioFormat().createReaderFor (&kept, false), nullptr);
     EXPECT_EQ (kept.getTotalLength(), (juce::int64) sunAu().size());
 }

@@ -6,16 +6,17 @@ namespace halcyra
 {
 
 /** The one format the source player and the bounce open user files with: WAV (with
-    its BWF name), AIFF, FLAC, Ogg Vorbis and MP3, all read by libsndfile through
-    SndfileAudioFormatReader instead of JUCE's own parsers, which a damaged file can
-    crash or hang. It reads only; writing stays with JUCE's WAV writer.
+    its BWF name), AIFF, FLAC, Ogg Vorbis and MP3, each read by a decoder made for
+    damaged input behind SourceAudioFormatReader instead of JUCE's own parsers, which
+    a damaged file can crash or hang. It reads only; writing stays with JUCE's WAV
+    writer.
 
     Any thread; each reader it makes is used by one thread at a time. */
-class SndfileAudioFormat final : public juce::AudioFormat
+class SourceAudioFormat final : public juce::AudioFormat
 {
 public:
-    SndfileAudioFormat();
-    ~SndfileAudioFormat() override;
+    SourceAudioFormat();
+    ~SourceAudioFormat() override;
 
     juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override;
@@ -31,7 +32,7 @@ public:
     using juce::AudioFormat::createWriterFor;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileAudioFormat)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourceAudioFormat)
 };
 
 } // namespace halcyra

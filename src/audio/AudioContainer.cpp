@@ -1,0 +1,156 @@
+#include "AudioContainer.h"
+
+#include "FileBytes.h"
+#include "SplicedInputStream.h"
+#include "WaveAiffChunks.h"
+
+namespace halcyra
+{
+
+namespace
+{
+    using namespace FileBytes;
+
+    // Tag writers pad with zeros, some of them past the size their tag states.
+    constexpr juce::int64 mostPaddingAfterTags = 65536;
+
+    // A FLAC stream holds a handful of metadata blocks; more than this are damage.
+    constexpr int mostFlacBlocks = 4096;
+
+    constexpr int streamInfoBytes = 34;
+
+    /** Whether bytes hold an MPEG audio frame header: the sync, and a version,
+        layer, bit rate and sample rate that are not the reserved values. */
+    bool isMpegFrameHeader (const uint8_t* bytes)
+    {
+        return bytes[0] == 0xff && (bytes[1] & 0xe0) == 0xe0
+            && ((bytes[1] >> 3) & 3) != 1 && ((bytes[1] >> 1) & 3) != 0
+            && (bytes[2] >> 4) != 15 && ((bytes[2] >> 2) & 3) != 3;
+    }
+
+    /** Where the audio after the ID3v2 tags at offset starts: any number of them,
+        each with its footer when its flags announce one, and the zeros a tag writer
+        may have padded them with. */
+    juce::int64 skipTags (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
+    {
+        for (;;)
+        {
+            uint8_t tag[10];
+
+            if (! readAt (file, offset, tag, 10) || std::memcmp (tag, "ID3", 3) != 0 || tag[3] == 0xff || tag[4] == 0xff
+                || ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) != 0)
+                break;
+
+            // Four bytes of seven bits each give the size after the ten-byte header;
+            // version 4 announces a ten-byte footer in its flags.
+            const auto size = (juce::int64) tag[6] << 21 | (juce::int64) tag[7] << 14 | (juce::int64) tag[8] << 7 | tag[9];
+            const auto footer = tag[3] >= 4 && (tag[5] & 0x10) != 0 ? 10 : 0;
+            offset += 10 + size + footer;
+        }
+
+        const auto paddingEnd = juce::jmin (fileLength, offset + mostPaddingAfterTags);
+        uint8_t byte = 0;
+
+        while (offset < paddingEnd && readAt (file, offset, &byte, 1) && byte == 0)
+            ++offset;
+
+        return offset;
+    }
+
+    /** A FLAC stream from its stream header at offset: the decoder is handed that
+        header alone, marked the last, with its total cleared so that every frame is
+        read, then the frames. Other metadata blocks are skipped, and the file is
+        refused when one runs past its end. */
+    std::optional<AudioContainer> flacFrom (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
+    {
+        uint8_t streamInfo[streamInfoBytes];
+        auto position = offset + 4;
+
+        for (int block = 0;; ++block)
+        {
+            uint8_t header[4];
+
+            if (block == mostFlacBlocks || ! readAt (file, position, header, 4))
+                return {};
+
+            const auto isLast = (header[0] & 0x80) != 0;
+            const auto type = header[0] & 0x7f;
+            const auto length = (juce::int64) header[1] << 16 | (juce::int64) header[2] << 8 | header[3];
+
+            if (length > fileLength - position - 4)
+                return {};
+
+            if (block == 0 && (type != 0 || length < streamInfoBytes || ! readAt (file, position + 4, streamInfo, streamInfoBytes)))
+                return {};
+
+            position += 4 + length;
+
+            if (isLast)
+                break;
+        }
+
+        AudioContainer container;
+        container.kind = AudioContainer::Kind::flac;
+
+        // The 36-bit total: the low four bits of the 14th byte and the four after it.
+        const auto total = (juce::int64) (streamInfo[13] & 0x0f) << 32 | (juce::int64) bigEndian32 (streamInfo + 14);
+        container.claimedLength = total > 0 ? total : -1;
+        streamInfo[13] &= 0xf0;
+        std::memset (streamInfo + 14, 0, 4);
+
+        const uint8_t onlyBlock[] = { 'f', 'L', 'a', 'C', 0x80, 0, 0, streamInfoBytes };
+        container.head.append (onlyBlock, sizeof (onlyBlock));
+        container.head.append (streamInfo, sizeof (streamInfo));
+        container.windowStart = position;
+        container.windowLength = fileLength - position;
+        return container;
+    }
+
+    AudioContainer wholeWindow (AudioContainer::Kind kind, juce::int64 start, juce::int64 fileLength)
+    {
+        AudioContainer container;
+        container.kind = kind;
+        container.windowStart = start;
+        container.windowLength = fileLength - start;
+        return container;
+    }
+}
+
+std::unique_ptr<juce::InputStream> AudioContainer::openStream (juce::InputStream& file) const
+{
+    return std::make_unique<SplicedInputStream> (head, file, windowStart, windowLength);
+}
+
+std::optional<AudioContainer> AudioContainer::identify (juce::InputStream& file)
+{
+    const auto fileLength = file.getTotalLength();
+    uint8_t start[12];
+
+    if (fileLength <= 0 || ! readAt (file, 0, start, sizeof (start)))
+        return {};
+
+    const auto isWave = (tagIs (start, "RIFF") || tagIs (start, "RIFX") || tagIs (start, "RF64")) && tagIs (start + 8, "WAVE");
+    const auto isAiff = tagIs (start, "FORM") && (tagIs (start + 8, "AIFF") || tagIs (start + 8, "AIFC"));
+
+    if (isWave || isAiff)
+        return WaveAiffChunks::rebuild (file, fileLength);
+
+    if (tagIs (start, "OggS"))
+        return wholeWindow (Kind::oggVorbis, 0, fileLength);
+
+    const auto audioStart = skipTags (file, 0, fileLength);
+    uint8_t audio[4];
+
+    if (! readAt (file, audioStart, audio, sizeof (audio)))
+        return {};
+
+    if (tagIs (audio, "fLaC"))
+        return flacFrom (file, audioStart, fileLength);
+
+    if (isMpegFrameHeader (audio))
+        return wholeWindow (Kind::mpeg, audioStart, fileLength);
+
+    return {};
+}
+
+} // namespace halcyra

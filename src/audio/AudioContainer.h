@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+namespace halcyra
+{
+
+/** Where the audio of a user's file lies and what its decoder is handed to read it,
+    found by walking the file's own structure in 64-bit arithmetic before any
+    decoder parses a byte of it.
+
+    A decoder reads `head` followed by the window of the file [windowStart,
+    windowStart + windowLength): for WAV and AIFF a header written here, holding only
+    the format chunk and the audio, sized to what the file really holds; for FLAC its
+    stream header alone, with the total left unknown so that the decoder reads every
+    frame there is; for MPEG audio the stream from its first frame, behind however
+    many ID3 tags; Ogg Vorbis as it is. No size a damaged file states reaches a
+    decoder unchecked. */
+struct AudioContainer
+{
+    enum class Kind
+    {
+        waveOrAiff,
+        flac,
+        oggVorbis,
+        mpeg
+    };
+
+    Kind kind = Kind::waveOrAiff;
+    juce::MemoryBlock head;
+    juce::int64 windowStart = 0;
+    juce::int64 windowLength = 0;
+
+    /** The length in frames the file's stream header states, where the decoder is not
+        told it (FLAC); -1 when it states none. */
+    juce::int64 claimedLength = -1;
+
+    /** The stream the decoder reads: head, then the window of file, which must
+        outlive it. */
+    std::unique_ptr<juce::InputStream> openStream (juce::InputStream& file) const;
+
+    /** The container of file when it is one of the kinds the player offers and its
+        structure holds together, else nothing. Reads file, and leaves its position
+        anywhere. */
+    static std::optional<AudioContainer> identify (juce::InputStream& file);
+};
+
+} // namespace halcyra

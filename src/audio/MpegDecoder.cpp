@@ -1,0 +1,128 @@
+#include "MpegDecoder.h"
+
+#include <mpg123.h>
+
+namespace halcyra
+{
+
+namespace
+{
+    juce::InputStream& streamOf (void* source)
+    {
+        return *static_cast<juce::InputStream*> (source);
+    }
+
+    mpg123_ssize_t readBytes (void* source, void* dest, size_t count)
+    {
+        // InputStream::read takes an int; libmpg123 asks for a frame or a buffer's worth.
+        return streamOf (source).read (dest, (int) juce::jmin (count, (size_t) 1 << 30));
+    }
+
+    off_t seekBytes (void* source, off_t offset, int whence)
+    {
+        auto& stream = streamOf (source);
+        const auto base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? stream.getTotalLength() : 0;
+        const auto target = (juce::int64) base + offset;
+
+        if (target < 0 || target > stream.getTotalLength())
+            return -1;
+
+        stream.setPosition (target);
+        return (off_t) target;
+    }
+}
+
+MpegDecoder::MpegDecoder (std::unique_ptr<juce::InputStream> source)
+    : stream (std::move (source))
+{
+}
+
+MpegDecoder::~MpegDecoder()
+{
+    if (handle != nullptr)
+        mpg123_delete (handle);
+}
+
+std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const AudioContainer& container)
+{
+    std::unique_ptr<MpegDecoder> decoder (new MpegDecoder (container.openStream (file)));
+    auto* handle = decoder->handle = mpg123_new (nullptr, nullptr);
+
+    if (handle == nullptr)
+        return nullptr;
+
+    // Float samples at the stream's own rate and channels: nothing resampled, no
+    // stream of another kind stitched on, nothing printed.
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_NO_FRANKENSTEIN, 0.0);
+    mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+    mpg123_format_none (handle);
+
+    const long* rates = nullptr;
+    size_t numRates = 0;
+    mpg123_rates (&rates, &numRates);
+
+    for (size_t i = 0; i < numRates; ++i)
+        mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    mpg123_frameinfo2 frame {};
+
+    if (mpg123_replace_reader_handle (handle, readBytes, seekBytes, nullptr) != MPG123_OK
+        || mpg123_open_handle (handle, decoder->stream.get()) != MPG123_OK
+        || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
+        || mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer < 1 || frame.layer > 3 || channels < 1)
+        return nullptr;
+
+    // A Xing or Info header's frame count is a claim: reading every frame header
+    // replaces it with the count there is, and indexes the frames for moves.
+    if (mpg123_scan (handle) != MPG123_OK)
+        return nullptr;
+
+    decoder->numChannels = channels;
+    decoder->sampleRate = (double) rate;
+    const auto length = mpg123_length (handle);
+    decoder->claimedLength = length > 0 ? (juce::int64) length : -1;
+    return decoder;
+}
+
+int MpegDecoder::read (float* interleaved, int numFrames)
+{
+    const auto frameBytes = sizeof (float) * (size_t) numChannels;
+    auto done = 0;
+
+    while (done < numFrames && ! ended)
+    {
+        size_t bytes = 0;
+        const auto result = mpg123_read (handle, reinterpret_cast<unsigned char*> (interleaved + (size_t) done * (size_t) numChannels),
+                                         (size_t) (numFrames - done) * frameBytes, &bytes);
+        done += (int) (bytes / frameBytes);
+
+        if (result == MPG123_NEW_FORMAT)
+        {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+
+            // The frames after a change of channels cannot be read as this file's.
+            ended = mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || channels != numChannels;
+        }
+        else if (result != MPG123_OK)
+        {
+            ended = true;
+        }
+        else if (bytes == 0)
+        {
+            break;
+        }
+    }
+
+    return done;
+}
+
+bool MpegDecoder::seek (juce::int64 frame)
+{
+    ended = false;
+    return frame >= 0 && mpg123_seek (handle, (off_t) frame, SEEK_SET) == (off_t) frame;
+}
+
+} // namespace halcyra

@@ -1,0 +1,169 @@
+#include "SndfileDecoder.h"
+
+#include <sndfile.h>
+
+#include <limits>
+
+namespace halcyra
+{
+
+namespace
+{
+    bool isOfferedFormat (int format)
+    {
+        const auto subtype = format & SF_FORMAT_SUBMASK;
+        const auto isPcmOrFloat = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16
+                               || subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT
+                               || subtype == SF_FORMAT_DOUBLE;
+
+        switch (format & SF_FORMAT_TYPEMASK)
+        {
+            case SF_FORMAT_WAV:
+            case SF_FORMAT_WAVEX:
+            case SF_FORMAT_RF64:
+            case SF_FORMAT_AIFF:
+            case SF_FORMAT_FLAC:
+                return isPcmOrFloat;
+            default:
+                return false;
+        }
+    }
+
+    unsigned int bitsOf (int format)
+    {
+        switch (format & SF_FORMAT_SUBMASK)
+        {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:  return 8;
+            case SF_FORMAT_PCM_24:  return 24;
+            case SF_FORMAT_PCM_32:
+            case SF_FORMAT_FLOAT:   return 32;
+            case SF_FORMAT_DOUBLE:  return 64;
+            default:                return 16;
+        }
+    }
+
+    // libsndfile reaches the file only through these.
+    juce::InputStream& streamOf (void* user)
+    {
+        return *static_cast<juce::InputStream*> (user);
+    }
+
+    sf_count_t streamLength (void* user)
+    {
+        return juce::jmax (juce::int64 { 0 }, streamOf (user).getTotalLength());
+    }
+
+    sf_count_t streamSeek (sf_count_t offset, int whence, void* user)
+    {
+        auto& stream = streamOf (user);
+        const auto base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? streamLength (user) : 0;
+
+        // A damaged header can ask for any offset: one that would land before the start
+        // or past the largest position fails rather than wrapping around.
+        if ((offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) || base + offset < 0)
+            return -1;
+
+        stream.setPosition (base + offset);
+        return stream.getPosition();
+    }
+
+    sf_count_t streamRead (void* destination, sf_count_t count, void* user)
+    {
+        auto& stream = streamOf (user);
+        auto* bytes = static_cast<char*> (destination);
+        sf_count_t done = 0;
+
+        // InputStream::read takes an int, so a huge request goes in pieces.
+        while (done < count)
+        {
+            const auto piece = (int) juce::jmin (count - done, sf_count_t { 1 << 30 });
+            const auto got = stream.read (bytes + done, piece);
+
+            if (got <= 0)
+                break;
+
+            done += got;
+        }
+
+        return done;
+    }
+
+    sf_count_t streamTell (void* user)
+    {
+        return streamOf (user).getPosition();
+    }
+
+    // Files are only read, and libsndfile asks for a writer only in its writing modes.
+    SF_VIRTUAL_IO streamIo { streamLength, streamSeek, streamRead, nullptr, streamTell };
+}
+
+SndfileDecoder::SndfileDecoder (std::unique_ptr<juce::InputStream> source)
+    : stream (std::move (source))
+{
+}
+
+SndfileDecoder::~SndfileDecoder()
+{
+    close();
+}
+
+std::unique_ptr<SndfileDecoder> SndfileDecoder::open (juce::InputStream& file, const AudioContainer& container)
+{
+    std::unique_ptr<SndfileDecoder> decoder (new SndfileDecoder (container.openStream (file)));
+    SF_INFO info {};
+    decoder->file = sf_open_virtual (&streamIo, SFM_READ, &info, decoder->stream.get());
+
+    if (decoder->file == nullptr || ! isOfferedFormat (info.format) || info.channels < 1)
+        return nullptr;
+
+    decoder->numChannels = info.channels;
+    decoder->sampleRate = (double) info.samplerate;
+    decoder->bitsPerSample = bitsOf (info.format);
+
+    // A WAV or AIFF header is the walk's, sized to the audio there is; a FLAC
+    // stream's claim is kept by its container, libsndfile being told none.
+    decoder->claimedLength = container.kind == AudioContainer::Kind::flac ? container.claimedLength
+                           : info.frames == std::numeric_limits<sf_count_t>::max() ? -1 : info.frames;
+    return decoder;
+}
+
+void SndfileDecoder::close()
+{
+    if (file != nullptr)
+        sf_close (file);
+
+    file = nullptr;
+}
+
+bool SndfileDecoder::reopen()
+{
+    close();
+    SF_INFO info {};
+    stream->setPosition (0);
+    file = sf_open_virtual (&streamIo, SFM_READ, &info, stream.get());
+
+    if (file != nullptr && info.channels != numChannels)
+        close();
+
+    return file != nullptr;
+}
+
+int SndfileDecoder::read (float* interleaved, int numFrames)
+{
+    if (file == nullptr || numFrames <= 0)
+        return 0;
+
+    return (int) juce::jmax (sf_count_t { 0 }, sf_readf_float (file, interleaved, numFrames));
+}
+
+bool SndfileDecoder::seek (juce::int64 frame)
+{
+    if ((file != nullptr || reopen()) && frame >= 0 && sf_seek (file, frame, SEEK_SET) == frame)
+        return true;
+
+    reopen();
+    return false;
+}
+
+} // namespace halcyra

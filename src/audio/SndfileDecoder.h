@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AudioContainer.h"
+#include "AudioDecoder.h"
+
+struct sf_private_tag;
+
+namespace halcyra
+{
+
+/** WAV, AIFF and FLAC through libsndfile, which reads only the stream the file's
+    AudioContainer prepared: a rebuilt header and the audio the file holds, or a FLAC
+    stream header that leaves the length unknown, so libsndfile never stops short of
+    the audio nor parses a size the walk did not check.
+
+    Only integer and float samples are taken (no mu-law, A-law or ADPCM). Threading
+    as AudioDecoder's. */
+class SndfileDecoder final : public AudioDecoder
+{
+public:
+    static std::unique_ptr<SndfileDecoder> open (juce::InputStream& file, const AudioContainer& container);
+
+    ~SndfileDecoder() override;
+
+    int read (float* interleaved, int numFrames) override;
+
+    /** A move libsndfile fails leaves its FLAC decoder unable to move again: the file
+        is then opened afresh. */
+    bool seek (juce::int64 frame) override;
+
+private:
+    explicit SndfileDecoder (std::unique_ptr<juce::InputStream> stream);
+
+    bool reopen();
+    void close();
+
+    std::unique_ptr<juce::InputStream> stream;
+    sf_private_tag* file = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileDecoder)
+};
+
+} // namespace halcyra

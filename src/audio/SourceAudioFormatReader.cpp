@@ -1,0 +1,157 @@
+#include "SourceAudioFormatReader.h"
+
+#include "AudioFileLimits.h"
+
+#include <cmath>
+
+namespace halcyra
+{
+
+namespace
+{
+    // No recording holds a sample past +96 dBFS; a damaged float file may hold any
+    // value up to the largest float, which the resampler and the convolution after it
+    // would turn into infinities. Clamped here, every stage stays finite.
+    constexpr float loudestSample = 65536.0f;
+
+    // The interleaved scratch buffer holds this many samples whatever the channel
+    // count: 64 KiB, made once, so a read never allocates.
+    constexpr int scratchSamples = 16384;
+}
+
+SourceAudioFormatReader::SourceAudioFormatReader (juce::InputStream* stream)
+    : juce::AudioFormatReader (stream, "Audio file")
+{
+}
+
+// The decoder, which reads the stream, goes before the base class deletes it.
+SourceAudioFormatReader::~SourceAudioFormatReader()
+{
+    decoder.reset();
+}
+
+std::unique_ptr<SourceAudioFormatReader> SourceAudioFormatReader::create (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+{
+    if (stream == nullptr)
+        return nullptr;
+
+    std::unique_ptr<SourceAudioFormatReader> reader (new SourceAudioFormatReader (stream));
+    reader->decoder = AudioDecoder::open (*stream);
+
+    if (reader->decoder == nullptr)
+    {
+        // The base class deletes the stream it was given; a caller that keeps its
+        // stream takes it back first.
+        if (! deleteStreamIfOpeningFails)
+            reader->input = nullptr;
+
+        return nullptr;
+    }
+
+    auto& decoder = *reader->decoder;
+    reader->sampleRate = decoder.getSampleRate();
+    reader->numChannels = (unsigned int) decoder.getNumChannels();
+    reader->bitsPerSample = decoder.getBitsPerSample();
+    reader->usesFloatingPointData = true;
+
+    // A length past the player's limit is refused before a sample is read, so the
+    // measure need not go on much past it.
+    reader->lengthInSamples = decoder.measureLength (AudioFileLimits::maximumLength);
+
+    reader->framesPerChunk = juce::jmax (1, scratchSamples / decoder.getNumChannels());
+    reader->interleaved.malloc ((size_t) reader->framesPerChunk * (size_t) decoder.getNumChannels());
+    return reader;
+}
+
+bool SourceAudioFormatReader::moveTo (juce::int64 frame)
+{
+    if (frame == nextFrame)
+        return true;
+
+    if (decoder->seek (frame))
+    {
+        nextFrame = frame;
+        return true;
+    }
+
+    // A damaged file's decoder may not get there by moving: read up to it from the
+    // start instead. Where even that fails, the next read moves again.
+    nextFrame = -1;
+
+    if (! decoder->seek (0))
+        return false;
+
+    for (juce::int64 skipped = 0; skipped < frame;)
+    {
+        const auto wanted = (int) juce::jmin ((juce::int64) framesPerChunk, frame - skipped);
+
+        if (decoder->read (interleaved, wanted) != wanted)
+            return false;
+
+        skipped += wanted;
+    }
+
+    nextFrame = frame;
+    return true;
+}
+
+bool SourceAudioFormatReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                           juce::int64 startSampleInFile, int numSamples)
+{
+    numSamples = juce::jmax (0, numSamples);
+
+    // Worked out in 64 bits: JUCE's own helper for this narrows a far-off start to an
+    // int, which can turn it into a large positive count.
+    const auto available = startSampleInFile < 0 ? 0
+                         : (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numSamples, lengthInSamples - startSampleInFile);
+    const auto channels = (int) numChannels;
+    auto done = 0;
+
+    if (available > 0 && moveTo (startSampleInFile))
+    {
+        while (done < available)
+        {
+            const auto wanted = juce::jmin (framesPerChunk, available - done);
+            const auto got = decoder->read (interleaved, wanted);
+
+            if (got <= 0)
+                break;
+
+            for (int ch = 0; ch < juce::jmin (numDestChannels, channels); ++ch)
+            {
+                if (destChannels[ch] == nullptr)
+                    continue;
+
+                auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer + done;
+
+                for (int i = 0; i < got; ++i)
+                {
+                    const auto sample = interleaved[(size_t) i * (size_t) channels + (size_t) ch];
+                    dest[i] = std::isfinite (sample) ? juce::jlimit (-loudestSample, loudestSample, sample) : 0.0f;
+                }
+            }
+
+            done += got;
+            nextFrame += got;
+
+            if (got < wanted)
+                break;
+        }
+    }
+
+    // Past the end, or where a damaged file cannot be read on from here: silence for
+    // the rest, and for channels the file does not have.
+    for (int ch = 0; ch < numDestChannels; ++ch)
+        if (destChannels[ch] != nullptr)
+        {
+            const auto filled = ch < channels ? done : 0;
+            juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer + filled,
+                                                numSamples - filled);
+        }
+
+    // A mono file read into a stereo buffer is copied to the right side by the caller,
+    // which it skips after a false.
+    return true;
+}
+
+} // namespace halcyra

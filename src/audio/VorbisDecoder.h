@@ -1,0 +1,55 @@
+#pragma once
+
+#include "AudioContainer.h"
+#include "AudioDecoder.h"
+
+struct OggVorbis_File;
+
+namespace halcyra
+{
+
+/** Ogg Vorbis through libvorbisfile, which follows the stream's own positions: it
+    trims the end its last page states and moves to any frame exactly. Reading never
+    stops at the claimed length, so a last page that states too little loses nothing.
+
+    Where pages were lost (damaged, so libogg dropped them) the positions after the
+    gap jump ahead of the frames read: the gap is read as silence, up to the claimed
+    length, so that every frame stands where the stream says it does and a move
+    lands where reading would. Chained streams are read on; a link with other
+    channels than the first gives the first's, silent where it has none.
+    Threading as AudioDecoder's. */
+class VorbisDecoder final : public AudioDecoder
+{
+public:
+    static std::unique_ptr<VorbisDecoder> open (juce::InputStream& file, const AudioContainer& container);
+
+    ~VorbisDecoder() override;
+
+    int read (float* interleaved, int numFrames) override;
+    bool seek (juce::int64 frame) override;
+
+private:
+    explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
+
+    bool reopen();
+    void close();
+    void startFrom (juce::int64 frame);
+
+    std::unique_ptr<juce::InputStream> stream;
+    std::unique_ptr<OggVorbis_File> vorbis;
+    bool isOpen = false;
+
+    // Where the next frame read stands, the silence owed for a gap before the frames
+    // the last decode gave, and those frames (libvorbis keeps them until it decodes
+    // again).
+    juce::int64 position = 0;
+    juce::int64 silenceOwed = 0;
+    float** pending = nullptr;
+    int pendingChannels = 0;
+    int pendingFrom = 0;
+    int pendingFrames = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisDecoder)
+};
+
+} // namespace halcyra
