@@ -40,6 +40,9 @@ juce::int64 AudioDecoder::measureLength (juce::int64 largest)
     const auto holds = [&] (juce::int64 frame) { return seek (frame) && read (frames.data(), 1) == 1; };
     const auto endsAt = [&] (juce::int64 length) { return length > 0 && seek (length - 1) && read (frames.data(), 2) == 1; };
 
+    if (claimIsCounted && claimedLength >= 0)
+        return claimedLength;
+
     // The usual case, a true claim, costs one move and one frame.
     if (claimedLength > 0 && endsAt (claimedLength))
         return claimedLength;

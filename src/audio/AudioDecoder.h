@@ -40,8 +40,8 @@ public:
     virtual bool seek (juce::int64 frame) = 0;
 
     /** The number of frames the file really decodes to, found as cheaply as the file
-        allows: its claimed length when the frame the claim makes last is there and
-        none after it, else the end found by probing frames, confirmed the same way,
+        allows: the count the decoder made itself where it made one; its claimed
+        length when the frame the claim makes last is there and none after it, else the end found by probing frames, confirmed the same way,
         and where even that fails, counted by decoding to the end. Stops counting past
         `largest`. Leaves the decoder standing somewhere unknown. */
     juce::int64 measureLength (juce::int64 largest);
@@ -55,6 +55,10 @@ protected:
 
     /** The length the file's headers claim, or -1 when they claim none. */
     juce::int64 claimedLength = -1;
+
+    /** Set where the decoder counted every frame itself when it opened the file:
+        claimedLength is then the length, and no move is needed to find it. */
+    bool claimIsCounted = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (AudioDecoder)

@@ -18,6 +18,17 @@ namespace
         return streamOf (source).read (dest, (int) juce::jmin (count, (size_t) 1 << 30));
     }
 
+    void allowFormats (mpg123_handle* handle, int channels)
+    {
+        const long* rates = nullptr;
+        size_t numRates = 0;
+        mpg123_rates (&rates, &numRates);
+        mpg123_format_none (handle);
+
+        for (size_t i = 0; i < numRates; ++i)
+            mpg123_format (handle, rates[i], channels, MPG123_ENC_FLOAT_32);
+    }
+
     off_t seekBytes (void* source, off_t offset, int whence)
     {
         auto& stream = streamOf (source);
@@ -51,18 +62,12 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
     if (handle == nullptr)
         return nullptr;
 
-    // Float samples at the stream's own rate and channels: nothing resampled, no
-    // stream of another kind stitched on, nothing printed.
-    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_NO_FRANKENSTEIN, 0.0);
+    // Float samples at the stream's own rates, nothing resampled and nothing printed.
+    // Decoding goes on past the end an Info header announces (the scan below finds the
+    // real one).
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
     mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
-    mpg123_format_none (handle);
-
-    const long* rates = nullptr;
-    size_t numRates = 0;
-    mpg123_rates (&rates, &numRates);
-
-    for (size_t i = 0; i < numRates; ++i)
-        mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    allowFormats (handle, MPG123_MONO | MPG123_STEREO);
 
     long rate = 0;
     int channels = 0, encoding = 0;
@@ -74,15 +79,21 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
         || mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer < 1 || frame.layer > 3 || channels < 1)
         return nullptr;
 
+    // Frames stitched on with other channels are mixed to the first frame's.
+    allowFormats (handle, channels == 1 ? MPG123_MONO : MPG123_STEREO);
+
     // A Xing or Info header's frame count is a claim: reading every frame header
-    // replaces it with the count there is, and indexes the frames for moves.
+    // replaces it with the count there is, and indexes the frames for moves. Where
+    // the header lied, libmpg123's moves near the end land a frame away from where
+    // reading gets, so its count is taken as it is, not probed for.
     if (mpg123_scan (handle) != MPG123_OK)
         return nullptr;
 
     decoder->numChannels = channels;
     decoder->sampleRate = (double) rate;
     const auto length = mpg123_length (handle);
-    decoder->claimedLength = length > 0 ? (juce::int64) length : -1;
+    decoder->claimedLength = length >= 0 ? (juce::int64) length : -1;
+    decoder->claimIsCounted = length >= 0;
     return decoder;
 }
 
@@ -103,7 +114,7 @@ int MpegDecoder::read (float* interleaved, int numFrames)
             long rate = 0;
             int channels = 0, encoding = 0;
 
-            // The frames after a change of channels cannot be read as this file's.
+            // Only the rate may change: the channels are held to the first frame's.
             ended = mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || channels != numChannels;
         }
         else if (result != MPG123_OK)

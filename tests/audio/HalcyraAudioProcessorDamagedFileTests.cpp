@@ -20,11 +20,36 @@ namespace
     constexpr double hostRate = 48000.0;
     constexpr int blockSize = 256;
 
-    std::vector<uint8_t> hostileFile (const char* name)
+    std::vector<uint8_t> bytesOf (const juce::File& file)
     {
         juce::MemoryBlock bytes;
-        EXPECT_TRUE (juce::File (HALCYRA_HOSTILE_AUDIO_DIR).getChildFile (name).loadFileAsData (bytes)) << name;
+        EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
         return { static_cast<const uint8_t*> (bytes.getData()), static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize() };
+    }
+
+    std::vector<uint8_t> hostileFile (const char* name)   { return bytesOf (juce::File (HALCYRA_HOSTILE_AUDIO_DIR).getChildFile (name)); }
+    std::vector<uint8_t> unusualFile (const char* name)   { return bytesOf (juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (name)); }
+
+    /** An MP3 behind two ID3v2 tags in a row, as a tagger that adds a tag without
+        removing the old one writes it. */
+    std::vector<uint8_t> mp3BehindTwoTags()
+    {
+        const auto mp3 = unusualFile ("id3v24-footer.mp3");
+        const uint8_t tag[] = { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10, 'T', 'I', 'T', '2', 0, 0, 0, 0, 0, 0 };
+        std::vector<uint8_t> bytes (std::begin (tag), std::end (tag));
+        bytes.insert (bytes.end(), mp3.begin(), mp3.end());
+        return bytes;
+    }
+
+    /** A FLAC file whose stream header leaves its length at 0, as an encoder writing
+        to a pipe does. */
+    std::vector<uint8_t> flacOfUnknownLength()
+    {
+        const TempFolder folder ("halcyra-unknown-length");
+        const auto file = folder.file ("unknown.flac");
+        writeAudioFile (file, AudioFileFormat::flac, testSignal (2, 4800, 48000.0), 48000.0);
+        claimFlacLength (file, 0);
+        return bytesOf (file);
     }
 
     /** Ten frames of 16-bit silence under a header of any channel count and rate. */
@@ -93,9 +118,14 @@ namespace
         { "negative-channel-count.wav", Verdict::unreadable },
         { "negative-length-rf64.wav", Verdict::plays },
         { "zero-bits-per-sample.aiff", Verdict::unreadable },
+        { "list-subchunk-wraps.wav", Verdict::unreadable },
+        { "xing-claims-100k-frames.mp3", Verdict::plays },
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
+        { "id3v24-footer.mp3", Verdict::plays, "", [] { return unusualFile ("id3v24-footer.mp3"); } },
+        { "behind two tags.mp3", Verdict::plays, "", mp3BehindTwoTags },
+        { "unknown length.flac", Verdict::plays, "", flacOfUnknownLength },
         { "empty.wav", Verdict::refused, "it holds no audio.", [] { return handMadeWav ({}, {}); } },
         { "0 channels.wav", Verdict::unreadable, "", [] { return silentWav (0, 48000); } },
         { "64 channels.wav", Verdict::plays, "", [] { return silentWav (64, 48000); } },

@@ -1,8 +1,10 @@
 #include "AudioFiles.h"
 
+#include "AudioDecoder.h"
 #include "SourceAudioFormat.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -29,6 +31,61 @@ namespace
     {
         for (int i = 0; i < 4; ++i)
             bytes.push_back ((uint8_t) text[i]);
+    }
+
+    std::vector<uint8_t> bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+        return { static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize() };
+    }
+
+    void replaceBytes (const juce::File& file, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
+    }
+
+    void putBigEndian32 (uint8_t* bytes, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = (uint8_t) (value >> (24 - 8 * i));
+    }
+
+    /** The size of the MPEG-1 Layer III frame whose header is at bytes. */
+    size_t mpegFrameBytes (const uint8_t* bytes)
+    {
+        static const int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+        static const int rates[] = { 44100, 48000, 32000 };
+        const auto padding = (bytes[2] >> 1) & 1;
+        return (size_t) (144000 * kbps[bytes[2] >> 4] / rates[(bytes[2] >> 2) & 3] + padding);
+    }
+
+    /** Where the Info or Xing tag stands in the first frame of mp3. */
+    size_t xingTagOffset (const std::vector<uint8_t>& mp3)
+    {
+        for (size_t i = 4; i + 12 < juce::jmin (mp3.size(), (size_t) 200); ++i)
+            if (std::memcmp (mp3.data() + i, "Info", 4) == 0 || std::memcmp (mp3.data() + i, "Xing", 4) == 0)
+                return i;
+
+        ADD_FAILURE() << "no Info or Xing tag in the first frame";
+        return 0;
+    }
+
+    /** The checksum of an Ogg page: CRC-32 with polynomial 0x04c11db7, neither input
+        nor output reflected, starting from 0. */
+    uint32_t oggChecksum (const uint8_t* page, size_t size)
+    {
+        uint32_t crc = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (uint32_t) page[i] << 24;
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+
+        return crc;
     }
 
     void appendLittleEndian (std::vector<uint8_t>& bytes, uint32_t value, int numBytes)
@@ -147,6 +204,111 @@ void claimFlacLength (const juce::File& file, int64_t totalSamples)
         info[14 + i] = (uint8_t) (totalSamples >> (24 - 8 * i));
 
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    SF_INFO info {};
+    info.samplerate = (int) sampleRate;
+    info.channels = audio.getNumChannels();
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+    file.deleteFile();
+    auto* mp3 = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    ASSERT_NE (mp3, nullptr) << sf_strerror (nullptr);
+
+    std::vector<float> interleaved ((size_t) audio.getNumSamples() * (size_t) info.channels);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < info.channels; ++ch)
+            interleaved[(size_t) i * (size_t) info.channels + (size_t) ch] = audio.getSample (ch, i);
+
+    EXPECT_EQ (sf_writef_float (mp3, interleaved.data(), audio.getNumSamples()), audio.getNumSamples());
+    sf_close (mp3);
+}
+
+void claimMp3Frames (const juce::File& file, std::optional<uint32_t> frames)
+{
+    auto mp3 = bytesOf (file);
+    const auto tag = xingTagOffset (mp3);
+    auto* flags = mp3.data() + tag + 4;
+    ASSERT_NE (flags[3] & 1, 0) << "the tag keeps no frame count";
+
+    if (frames.has_value())
+    {
+        putBigEndian32 (flags + 4, *frames);
+    }
+    else
+    {
+        // The fields after the flags are there only where the flags say so: without
+        // the count, the rest of the tag moves up and the frame keeps its size.
+        flags[3] &= 0xfe;
+        const auto frameEnd = mpegFrameBytes (mp3.data());
+        std::memmove (flags + 4, flags + 8, frameEnd - (tag + 12));
+        mp3[frameEnd - 4] = mp3[frameEnd - 3] = mp3[frameEnd - 2] = mp3[frameEnd - 1] = 0;
+    }
+
+    replaceBytes (file, mp3);
+}
+
+void removeMp3InfoFrame (const juce::File& file)
+{
+    auto mp3 = bytesOf (file);
+    xingTagOffset (mp3);
+    mp3.erase (mp3.begin(), mp3.begin() + (std::ptrdiff_t) mpegFrameBytes (mp3.data()));
+    replaceBytes (file, mp3);
+}
+
+void claimOggLength (const juce::File& file, int64_t granule)
+{
+    auto ogg = bytesOf (file);
+    size_t lastPage = 0, lastPageSize = 0;
+
+    // A page: "OggS", version, type, 8-byte granule position, serial number, sequence
+    // number, checksum, segment count, then the segment table and the segments.
+    for (size_t page = 0; page + 27 <= ogg.size();)
+    {
+        ASSERT_EQ (std::memcmp (ogg.data() + page, "OggS", 4), 0) << "page at " << page;
+        const auto segments = ogg[page + 26];
+        auto size = (size_t) 27 + segments;
+
+        for (int i = 0; i < segments; ++i)
+            size += ogg[page + 27 + (size_t) i];
+
+        lastPage = page;
+        lastPageSize = size;
+        page += size;
+    }
+
+    auto* page = ogg.data() + lastPage;
+
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = (uint8_t) ((uint64_t) granule >> (8 * i));
+
+    std::memset (page + 22, 0, 4);
+    const auto checksum = oggChecksum (page, lastPageSize);
+
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = (uint8_t) (checksum >> (8 * i));
+
+    replaceBytes (file, ogg);
+}
+
+juce::int64 decodedFrames (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    const auto decoder = AudioDecoder::open (stream);
+
+    if (decoder == nullptr)
+        return -1;
+
+    std::vector<float> block ((size_t) decoder->getNumChannels() * 4096);
+    juce::int64 frames = 0;
+
+    for (int got; (got = decoder->read (block.data(), 4096)) > 0;)
+        frames += got;
+
+    return frames;
 }
 
 } // namespace halcyra::test

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace halcyra::test
@@ -54,7 +55,29 @@ std::vector<uint8_t> floatBytes (const std::vector<float>& samples);
 
 /** Rewrites the total sample count in the stream header of the FLAC file at file (as
     JUCE's writer makes it, the stream header first), so it claims totalSamples,
-    which may be up to 2^36 - 1, whatever audio follows. */
+    which may be up to 2^36 - 1 (0: a length not known when the header was written),
+    whatever audio follows. */
 void claimFlacLength (const juce::File& file, int64_t totalSamples);
+
+/** Writes audio to file as MPEG-1 Layer III (LAME through libsndfile), behind the
+    Info header that states its frame count and the encoder's delay and padding. */
+void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+/** Rewrites the frame count of the Info (or Xing) header of the MP3 at file so that it
+    claims frames; without a value, the header keeps no frame count at all. */
+void claimMp3Frames (const juce::File& file, std::optional<uint32_t> frames);
+
+/** Removes the first frame of the MP3 at file, the Info header's: a stream that no
+    header describes. */
+void removeMp3InfoFrame (const juce::File& file);
+
+/** Rewrites the position of the last page of the Ogg Vorbis file at file, the one the
+    stream's length is read from, so that it claims granule frames (-1: no position),
+    with the page's checksum made good again. */
+void claimOggLength (const juce::File& file, int64_t granule);
+
+/** The number of frames reading the file to its end yields, through the decoder the
+    player and the bounce read it with. */
+juce::int64 decodedFrames (const juce::File& file);
 
 } // namespace halcyra::test

@@ -1,0 +1,169 @@
+#include "AudioChecks.h"
+#include "AudioFiles.h"
+#include "HalcyraAudioProcessor.h"
+#include "LoopingReaderSource.h"
+#include "ProcessorTestSupport.h"
+#include "RoomFolder.h"
+#include "TempFolder.h"
+#include "TestBanks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+using namespace halcyra;
+using namespace halcyra::test;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 256;
+
+    // Two seconds of the test signal are written into every file.
+    constexpr int written = 88200;
+
+    // How far a lossy file's real length may lie from what was written: the encoder's
+    // delay and padding, up to two MPEG frames, or a Vorbis long block.
+    constexpr juce::int64 mpegSlack = 2 * 1152;
+    constexpr juce::int64 vorbisSlack = 2048;
+
+    const auto signal = testSignal (2, written, rate);
+
+    /** A file whose header tells its length truly, too long, too short or not at all,
+        and what the player must make of it: exactly `exact` frames where the codec
+        keeps every sample, else within `slack` of what was written. */
+    struct LengthCase
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        juce::int64 exact = -1;
+        juce::int64 slack = 0;
+    };
+
+    void PrintTo (const LengthCase& row, std::ostream* os)
+    {
+        *os << row.name;
+    }
+
+    void writeFlac (const juce::File& file)   { writeAudioFile (file, AudioFileFormat::flac, signal, rate); }
+    void writeOgg (const juce::File& file)    { writeAudioFile (file, AudioFileFormat::oggVorbis, signal, rate); }
+    void writeMp3 (const juce::File& file)    { test::writeMp3 (file, signal, rate); }
+
+    /** The number of MPEG frames the Info header of a freshly written file counts. */
+    uint32_t mp3Frames()
+    {
+        // The encoder's delay and padding make the stream longer than its samples.
+        return (uint32_t) (written / 1152 + 2);
+    }
+
+    /** A 24-bit stereo WAV of the signal, cut in the middle of the frame after the
+        frames of its audio it keeps. */
+    void writeWavCutAfter (const juce::File& file, int framesKept)
+    {
+        writeAudioFile (file, AudioFileFormat::wav, signal, rate);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const auto* start = static_cast<const char*> (bytes.getData());
+        const auto dataChunk = std::search (start, start + bytes.getSize(), "data", "data" + 4) - start;
+        ASSERT_LT (dataChunk, (std::ptrdiff_t) bytes.getSize());
+        bytes.setSize ((size_t) dataChunk + 8 + (size_t) framesKept * 6 + 4);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    const LengthCase lengthCases[] = {
+        { "true.flac", writeFlac, written },
+        { "claims too long.flac", [] (auto& f) { writeFlac (f); claimFlacLength (f, (int64_t) written * 1000); }, written },
+        { "claims too short.flac", [] (auto& f) { writeFlac (f); claimFlacLength (f, written / 3); }, written },
+        { "claims nothing.flac", [] (auto& f) { writeFlac (f); claimFlacLength (f, 0); }, written },
+        { "cut short.wav", [] (auto& f) { writeWavCutAfter (f, 30000); }, 30000 },
+        { "true.mp3", writeMp3, -1, mpegSlack },
+        { "claims too long.mp3", [] (auto& f) { writeMp3 (f); claimMp3Frames (f, mp3Frames() * 50); }, -1, mpegSlack },
+        { "claims too short.mp3", [] (auto& f) { writeMp3 (f); claimMp3Frames (f, mp3Frames() / 3); }, -1, mpegSlack },
+        { "claims nothing.mp3", [] (auto& f) { writeMp3 (f); claimMp3Frames (f, std::nullopt); }, -1, mpegSlack },
+        { "no info header.mp3", [] (auto& f) { writeMp3 (f); removeMp3InfoFrame (f); }, -1, mpegSlack },
+        { "true.ogg", writeOgg, -1, vorbisSlack },
+        { "claims too long.ogg", [] (auto& f) { writeOgg (f); claimOggLength (f, (int64_t) written * 1000); }, -1, vorbisSlack },
+        { "claims too short.ogg", [] (auto& f) { writeOgg (f); claimOggLength (f, written / 3); }, -1, vorbisSlack },
+        { "claims nothing.ogg", [] (auto& f) { writeOgg (f); claimOggLength (f, -1); }, -1, vorbisSlack },
+    };
+
+    std::string testNameOf (const char* fileName)
+    {
+        std::string name;
+
+        for (const auto* c = fileName; *c != 0; ++c)
+            name += std::isalnum ((unsigned char) *c) ? *c : '_';
+
+        return name;
+    }
+
+    /** The standalone app on a small room, and a folder for its files. */
+    class FileLengths : public ::testing::TestWithParam<LengthCase>
+    {
+    protected:
+        FileLengths()
+        {
+            rooms.add ("layered.bin", layeredRoomSpec (480));
+            processor->selectRoom (processor->catalogue.indexOfId ("layered"));
+            prepareAsWrapper (*processor, rate, blockSize);
+        }
+
+        RoomFolder rooms;
+        TempFolder folder { "halcyra-lengths" };
+        std::unique_ptr<HalcyraAudioProcessor> processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    };
+}
+
+TEST_P (FileLengths, AreTheAudioTheFileHoldsForThePlayerTheLoopAndTheBounce)
+{
+    const auto& row = GetParam();
+    const auto file = folder.file (row.name);
+    ASSERT_NO_FATAL_FAILURE (row.make (file));
+
+    ASSERT_EQ (processor->loadAudioFile (file), "");
+    const auto length = processor->readerSource->getTotalLength();
+
+    if (row.exact >= 0)
+        EXPECT_EQ (length, row.exact);
+    else
+        EXPECT_LE (std::abs (length - written), row.slack);
+
+    EXPECT_EQ (length, decodedFrames (file)) << "reading the file to its end";
+    EXPECT_EQ (std::llround (processor->getPlaybackLength() * rate), length) << "the player's length";
+
+    // The whole file as the player reads it: its audio runs on to the end it reports.
+    const std::unique_ptr<juce::AudioFormatReader> reader (processor->formatManager.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> whole (2, (int) length);
+    reader->read (&whole, 0, (int) length, 0, true, true);
+    const auto lastAudio = (int) juce::jmin (length, (juce::int64) written) - 1500;
+    EXPECT_GT (whole.getMagnitude (0, lastAudio, 1000), 0.3f) << "the audio before the end is there";
+
+    // Looping, the frame after the last is the first. The frames before it are read
+    // after a move there, as the loop reads them: an MP3 decoder's first frame after a
+    // move is not the one it gives reading on.
+    juce::AudioBuffer<float> end (2, 500);
+    reader->read (&end, 0, 500, length - 500, true, true);
+    LoopingReaderSource loop (reader.get(), false);
+    loop.setLooping (true);
+    loop.setNextReadPosition (length - 500);
+    juce::AudioBuffer<float> wrap (2, 1000);
+    loop.getNextAudioBlock (juce::AudioSourceChannelInfo (wrap));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (maxAbsDifference (wrap.getReadPointer (ch), end.getReadPointer (ch), 500), 0.0f) << "before the loop point";
+        EXPECT_EQ (maxAbsDifference (wrap.getReadPointer (ch, 500), whole.getReadPointer (ch), 500), 0.0f) << "after the loop point";
+    }
+
+    const auto target = folder.file ("bounce.wav");
+    ASSERT_EQ (processor->renderToFile (target), "");
+    const auto tail = (int) std::ceil ((float) processor->getTailLengthSeconds() * (float) rate);
+    EXPECT_EQ (readAudioFile (target).getNumSamples(), length + tail) << "the bounce: the audio and the room's tail";
+}
+
+INSTANTIATE_TEST_SUITE_P (ClaimsOfEveryKind, FileLengths, ::testing::ValuesIn (lengthCases),
+                          [] (const auto& row) { return testNameOf (row.param.name); });
