@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -311,10 +312,10 @@ TEST_F (BounceTest, AFileTooLongForMemoryIsRefusedBeforeItIsRead)
     const auto target = folder.file ("bounce.wav");
     const juce::String older ("the older bounce");
 
-    // FLAC stream headers that claim far more audio than the files hold: a billion
-    // stereo samples (16 GB as floats, inside an int) and four billion mono ones
-    // (past an int).
-    const struct { int channels; juce::int64 claimed; const char* text; } cases[] = {
+    // 16-bit RF64 files that really hold that much audio, written sparse so that they
+    // take no room on disk: a billion stereo samples (16 GB as floats, inside an int)
+    // and four billion mono ones (past an int).
+    const struct { int channels; juce::int64 frames; const char* text; } cases[] = {
         { 2, juce::int64 { 1 } << 30,
           "The file is too long to bounce: it, its result and the room's response at its rate would take 16.0 GB of memory, "
           "and a bounce may take at most 4.0 GB." },
@@ -325,13 +326,25 @@ TEST_F (BounceTest, AFileTooLongForMemoryIsRefusedBeforeItIsRead)
 
     for (const auto& c : cases)
     {
-        const auto input = folder.file ("claims " + juce::String (c.channels) + ".flac");
-        writeAudioFile (input, AudioFileFormat::flac, testSignal (c.channels, 100, 48000.0), 48000.0);
-        claimFlacLength (input, c.claimed);
+        const auto input = folder.file (juce::String (c.channels) + " channels.wav");
+        const auto dataBytes = (uint64_t) c.frames * (uint64_t) c.channels * 2;
+        juce::MemoryOutputStream header;
+        const auto put = [&header] (uint64_t value, int bytes) { for (int i = 0; i < bytes; ++i) header.writeByte ((char) (value >> (8 * i))); };
+
+        header.write ("RF64", 4);  put (0xffffffff, 4);  header.write ("WAVE", 4);
+        header.write ("ds64", 4);  put (28, 4);  put (dataBytes + 72, 8);  put (dataBytes, 8);  put ((uint64_t) c.frames, 8);  put (0, 4);
+        header.write ("fmt ", 4);  put (16, 4);  put (1, 2);  put ((uint64_t) c.channels, 2);  put (48000, 4);
+        put (48000u * 2u * (uint32_t) c.channels, 4);  put (2u * (uint32_t) c.channels, 2);  put (16, 2);
+        header.write ("data", 4);  put (0xffffffff, 4);
+
+        ASSERT_TRUE (input.replaceWithData (header.getData(), header.getDataSize()));
+        std::filesystem::resize_file (input.getFullPathName().toStdString(), header.getDataSize() + dataBytes);
+
         ASSERT_EQ (processor->loadAudioFile (input), "");
         ASSERT_TRUE (target.replaceWithText (older));
 
         EXPECT_EQ (processor->renderToFile (target), c.text);
         EXPECT_EQ (target.loadFileAsString(), older);
+        input.deleteFile();
     }
 }

@@ -195,19 +195,43 @@ TEST (SourceAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)
     for (const auto& c : cases)
         EXPECT_EQ (open (c.bytes), nullptr) << c.name;
 
-    // An ID3 tag may stand before MPEG audio, and only before audio of an offered kind.
-    const auto behindATag = [] (const std::vector<uint8_t>& audio)
+    // ID3 tags may stand before MPEG audio or FLAC, any number of them, with a footer
+    // where version 4's flags announce one, and only before audio of an offered kind.
+    const auto behindATag = [] (const std::vector<uint8_t>& audio, uint8_t version = 3, bool footer = false)
     {
-        std::vector<uint8_t> bytes { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20 };
+        std::vector<uint8_t> bytes { 'I', 'D', '3', version, 0, (uint8_t) (footer ? 0x10 : 0), 0, 0, 0, 20 };
         bytes.resize (bytes.size() + 20, 0);
+
+        if (footer)
+            bytes.insert (bytes.end(), { '3', 'D', 'I', version, 0, 0x10, 0, 0, 0, 20 });
+
         bytes.insert (bytes.end(), audio.begin(), audio.end());
         return bytes;
     };
 
-    const auto taggedMp3 = open (behindATag (silentMp3 (10)));
-    ASSERT_NE (taggedMp3, nullptr);
-    EXPECT_EQ (taggedMp3->sampleRate, 44100.0);
-    EXPECT_EQ (taggedMp3->numChannels, 2u);
+    const auto flac = [] {
+        const TempFolder folder ("halcyra-tagged");
+        const auto file = folder.file ("in.flac");
+        writeAudioFile (file, AudioFileFormat::flac, testSignal (1, 1000, 48000.0), 48000.0);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return std::vector<uint8_t> (static_cast<const uint8_t*> (bytes.getData()), static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
+    }();
+
+    const struct { const char* name; std::vector<uint8_t> bytes; juce::int64 length; } tagged[] = {
+        { "MP3 behind a tag", behindATag (silentMp3 (10)), 10 * 1152 },
+        { "MP3 behind a tag with a footer", behindATag (silentMp3 (10), 4, true), 10 * 1152 },
+        { "MP3 behind three tags", behindATag (behindATag (behindATag (silentMp3 (10)), 4, true), 2), 10 * 1152 },
+        { "FLAC behind two tags", behindATag (behindATag (flac), 4, true), 1000 },
+    };
+
+    for (const auto& c : tagged)
+    {
+        const auto reader = open (c.bytes);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, c.length) << c.name;
+    }
+
     EXPECT_EQ (open (behindATag (sunAu())), nullptr);
 
     // A caller that keeps its stream after a failure gets it back unharmed.
