@@ -5,6 +5,7 @@
 #include "SourceAudioFormat.h"
 
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <fstream>
 #include <functional>
@@ -207,10 +208,90 @@ namespace
         for (auto _ : state)
             processor->loadAudioFile (oneMinuteFile().file);
     }
+
+    /** Ten minutes of stereo 48 kHz noise as 16-bit WAV, 16-bit FLAC and 128 kbit/s MP3
+        (LAME, behind its Info header), written once per run by libsndfile, and the same
+        FLAC with its length left unknown, as an encoder writing to a pipe leaves it. */
+    struct TenMinuteFiles
+    {
+        TenMinuteFiles()
+        {
+            write (wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            write (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+            write (mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+
+            juce::MemoryBlock bytes;
+            flac.loadFileAsData (bytes);
+            auto* streamInfo = static_cast<uint8_t*> (bytes.getData()) + 8;
+            streamInfo[13] &= 0xf0;
+            std::fill (streamInfo + 14, streamInfo + 18, 0);
+            flacOfUnknownLength.replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        ~TenMinuteFiles()
+        {
+            for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength })
+                file->deleteFile();
+        }
+
+        static void write (const juce::File& file, int format)
+        {
+            SF_INFO info {};
+            info.samplerate = (int) rate;
+            info.channels = channels;
+            info.format = format;
+            auto* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+
+            if (out == nullptr)
+                return;
+
+            const auto second = test::noiseBuffer (channels, (int) rate, 11);
+            std::vector<float> interleaved ((size_t) second.getNumSamples() * channels);
+
+            for (int i = 0; i < second.getNumSamples(); ++i)
+                for (int ch = 0; ch < channels; ++ch)
+                    interleaved[(size_t) (i * channels + ch)] = second.getSample (ch, i);
+
+            for (int seconds = 0; seconds < 600; ++seconds)
+                sf_writef_float (out, interleaved.data(), second.getNumSamples());
+
+            sf_close (out);
+        }
+
+        const juce::File wav = juce::File::createTempFile (".wav");
+        const juce::File flac = juce::File::createTempFile (".flac");
+        const juce::File mp3 = juce::File::createTempFile (".mp3");
+        const juce::File flacOfUnknownLength = juce::File::createTempFile (".flac");
+    };
+
+    const TenMinuteFiles& tenMinuteFiles()
+    {
+        static const TenMinuteFiles instance;
+        return instance;
+    }
+
+    /** Loading ten minutes into the player: the length is measured at every load. */
+    void loadTenMinutes (benchmark::State& state, const juce::File& file)
+    {
+        auto processor = standaloneWithTheMinuteLoaded();
+
+        for (auto _ : state)
+            if (const auto error = processor->loadAudioFile (file); error.isNotEmpty())
+                state.SkipWithError (error.toRawUTF8());
+    }
+
+    void BM_LoadTenMinuteWav (benchmark::State& state)                    { loadTenMinutes (state, tenMinuteFiles().wav); }
+    void BM_LoadTenMinuteFlac (benchmark::State& state)                   { loadTenMinutes (state, tenMinuteFiles().flac); }
+    void BM_LoadTenMinuteMp3 (benchmark::State& state)                    { loadTenMinutes (state, tenMinuteFiles().mp3); }
+    void BM_LoadTenMinuteFlacOfUnknownLength (benchmark::State& state)    { loadTenMinutes (state, tenMinuteFiles().flacOfUnknownLength); }
 }
 
 BENCHMARK (BM_StartAndStopPlayback)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadAudioFile)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteWav)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteFlac)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteMp3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteFlacOfUnknownLength)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadOneMinuteWithJucesWavReader)->Unit (benchmark::kMillisecond);

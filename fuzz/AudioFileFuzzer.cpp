@@ -3,8 +3,10 @@
 // a few blocks of playback (looping and not, from the start and after a seek) through
 // the player's source and JUCE's transport, and the whole-file read of the bounce. No
 // input may crash, hang, read outside its buffers (ASan), hit undefined behaviour
-// (UBSan), grow without bound or yield a sample that is not a number.
+// (UBSan), grow without bound or yield a sample that is not a number, and the length
+// the player reports must be what reading the file to its end yields.
 
+#include "AudioDecoder.h"
 #include "AudioFileLimits.h"
 #include "HalcyraAudioProcessor.h"
 #include "LoopingReaderSource.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -37,6 +40,10 @@ namespace
     // The bounce may read up to 4 GiB; the fuzzer reads whole only files that claim a
     // few seconds, to stay within its own memory and time limits per input.
     constexpr juce::int64 largestWholeRead = juce::int64 { 1 } << 22;
+
+    // Reading a file to its end to check its length stops past this many frames: a
+    // longer one must at least be reported as longer.
+    constexpr juce::int64 largestCount = juce::int64 { 1 } << 22;
 
     // Made once: the processor's formats are fixed at its construction.
     halcyra::HalcyraAudioProcessor* processor = nullptr;
@@ -84,6 +91,24 @@ namespace
         reader.read (&input, 0, (int) length, 0, true, true);
         checkFinite (input);
     }
+
+    /** A decoder of its own reads the file from its start until it gives no more: the
+        frames it got are the length the reader measured. */
+    void checkLength (const uint8_t* data, size_t size, juce::int64 length)
+    {
+        juce::MemoryInputStream stream (data, size, false);
+        const auto decoder = halcyra::AudioDecoder::open (stream);
+        check (decoder != nullptr);
+
+        constexpr int blockFrames = 4096;
+        std::vector<float> block ((size_t) decoder->getNumChannels() * blockFrames);
+        juce::int64 frames = 0;
+
+        for (int got; frames <= largestCount && (got = decoder->read (block.data(), blockFrames)) > 0;)
+            frames += got;
+
+        check (frames == length || (frames > largestCount && length > largestCount));
+    }
 }
 
 extern "C" const char* __ubsan_default_options()
@@ -118,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     check (reader->usesFloatingPointData);
+    checkLength (data, size, reader->lengthInSamples);
     play (*reader);
     readWhole (*reader);
     return 0;

@@ -66,6 +66,12 @@ if memory:
     print(f"  bounce peak memory: {memory['peak_bytes'] / 1e6:.1f} MB = {memory['peak_per_buffer_byte']:.3f} x its two float buffers ({memory['buffer_bytes'] / 1e6:.1f} MB)")
 if t("BM_StartAndStopPlayback") and t("BM_LoadAudioFile"):
     print(f"  play then stop: {t('BM_StartAndStopPlayback'):.0f} us = {t('BM_StartAndStopPlayback') / t('BM_LoadAudioFile'):.2f} x loading the same file")
+for name, what in (("BM_LoadTenMinuteWav", "WAV"), ("BM_LoadTenMinuteFlac", "FLAC"), ("BM_LoadTenMinuteMp3", "MP3"),
+                   ("BM_LoadTenMinuteFlacOfUnknownLength", "FLAC of unknown length")):
+    if t(name) and t("BM_LoadAudioFile"):
+        low, high = spread(name)
+        print(f"  load of ten stereo minutes, {what}: {t(name) / 1e3:.1f} ms ({low / 1e3:.1f} to {high / 1e3:.1f})"
+              f" = {t(name) / t('BM_LoadAudioFile'):.2f} x loading the one-minute WAV ({t('BM_LoadAudioFile') / 1e3:.1f} ms)")
 if t("BM_ProcessorConstruction"):
     print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
 PY

@@ -17,6 +17,10 @@ namespace
     // The interleaved scratch buffer holds this many samples whatever the channel
     // count: 64 KiB, made once, so a read never allocates.
     constexpr int scratchSamples = 16384;
+
+    // Enough that finding an MP3's length, which reads every frame header in the file,
+    // takes a system call every few hundred frames rather than two a frame.
+    constexpr int streamBufferBytes = 1 << 16;
 }
 
 SourceAudioFormatReader::SourceAudioFormatReader (juce::InputStream* stream)
@@ -24,10 +28,12 @@ SourceAudioFormatReader::SourceAudioFormatReader (juce::InputStream* stream)
 {
 }
 
-// The decoder, which reads the stream, goes before the base class deletes it.
+// The decoder, and the buffer it reads through, go before the base class deletes the
+// stream.
 SourceAudioFormatReader::~SourceAudioFormatReader()
 {
     decoder.reset();
+    buffered.reset();
 }
 
 std::unique_ptr<SourceAudioFormatReader> SourceAudioFormatReader::create (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
@@ -36,12 +42,15 @@ std::unique_ptr<SourceAudioFormatReader> SourceAudioFormatReader::create (juce::
         return nullptr;
 
     std::unique_ptr<SourceAudioFormatReader> reader (new SourceAudioFormatReader (stream));
-    reader->decoder = AudioDecoder::open (*stream);
+    reader->buffered = std::make_unique<juce::BufferedInputStream> (stream, streamBufferBytes, false);
+    reader->decoder = AudioDecoder::open (*reader->buffered);
 
     if (reader->decoder == nullptr)
     {
         // The base class deletes the stream it was given; a caller that keeps its
         // stream takes it back first.
+        reader->buffered.reset();
+
         if (! deleteStreamIfOpeningFails)
             reader->input = nullptr;
 

@@ -47,6 +47,8 @@ private:
 
     bool moveTo (juce::int64 frame);
 
+    // The decoders read through a buffer: libmpg123 reads a frame at a time.
+    std::unique_ptr<juce::BufferedInputStream> buffered;
     std::unique_ptr<AudioDecoder> decoder;
     juce::int64 nextFrame = -1;
     int framesPerChunk = 0;
