@@ -1,6 +1,7 @@
 #include "AudioDecoder.h"
 
 #include "AudioContainer.h"
+#include "FlacDecoder.h"
 #include "MpegDecoder.h"
 #include "SndfileDecoder.h"
 #include "VorbisDecoder.h"
@@ -19,8 +20,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (juce::InputStream& file)
 
     switch (container->kind)
     {
-        case AudioContainer::Kind::waveOrAiff:
-        case AudioContainer::Kind::flac:       return SndfileDecoder::open (file, *container);
+        case AudioContainer::Kind::waveOrAiff: return SndfileDecoder::open (file, *container);
+        case AudioContainer::Kind::flac:       return FlacDecoder::open (file, *container);
         case AudioContainer::Kind::oggVorbis:  return VorbisDecoder::open (file, *container);
         case AudioContainer::Kind::mpeg:       return MpegDecoder::open (file, *container);
     }

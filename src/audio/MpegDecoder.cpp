@@ -1,5 +1,6 @@
 #include "MpegDecoder.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <mpg123.h>
 
 namespace halcyra
@@ -100,13 +101,14 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
 int MpegDecoder::read (float* interleaved, int numFrames)
 {
     const auto frameBytes = sizeof (float) * (size_t) numChannels;
+    const auto wanted = claimIsCounted ? (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numFrames, claimedLength - position) : numFrames;
     auto done = 0;
 
-    while (done < numFrames && ! ended)
+    while (done < wanted && ! ended)
     {
         size_t bytes = 0;
         const auto result = mpg123_read (handle, reinterpret_cast<unsigned char*> (interleaved + (size_t) done * (size_t) numChannels),
-                                         (size_t) (numFrames - done) * frameBytes, &bytes);
+                                         (size_t) (wanted - done) * frameBytes, &bytes);
         done += (int) (bytes / frameBytes);
 
         if (result == MPG123_NEW_FORMAT)
@@ -127,13 +129,25 @@ int MpegDecoder::read (float* interleaved, int numFrames)
         }
     }
 
+    if (ended && claimIsCounted)
+    {
+        juce::FloatVectorOperations::clear (interleaved + (size_t) done * (size_t) numChannels, (wanted - done) * numChannels);
+        done = wanted;
+    }
+
+    position += done;
     return done;
 }
 
 bool MpegDecoder::seek (juce::int64 frame)
 {
     ended = false;
-    return frame >= 0 && mpg123_seek (handle, (off_t) frame, SEEK_SET) == (off_t) frame;
+
+    if (frame < 0 || mpg123_seek (handle, (off_t) frame, SEEK_SET) != (off_t) frame)
+        return false;
+
+    position = frame;
+    return true;
 }
 
 } // namespace halcyra

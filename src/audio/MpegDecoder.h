@@ -11,8 +11,12 @@ namespace halcyra
 /** MPEG audio (layers I to III) through libmpg123, from the first frame after the
     file's ID3 tags. At opening every frame header in the file is read (no audio is
     decoded), so the length is the frames the stream holds, whatever a Xing or Info
-    header claims, and a move lands on its frame exactly. The encoder's delay and
-    padding that an Info header states are trimmed when its frame count holds.
+    header claims, and a move lands on its frame. The encoder's delay and padding that
+    an Info header states are trimmed.
+
+    The frames the headers count are the file's length, and reading gives exactly
+    that many: where a damaged frame decodes to nothing, the stream ends early and
+    the rest is silence; where one decodes to more, the surplus is dropped at the end.
 
     libmpg123 prints nothing. Threading as AudioDecoder's. */
 class MpegDecoder final : public AudioDecoder
@@ -30,6 +34,7 @@ private:
 
     std::unique_ptr<juce::InputStream> stream;
     mpg123_handle_struct* handle = nullptr;
+    juce::int64 position = 0;
     bool ended = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpegDecoder)

@@ -22,7 +22,6 @@ namespace
             case SF_FORMAT_WAVEX:
             case SF_FORMAT_RF64:
             case SF_FORMAT_AIFF:
-            case SF_FORMAT_FLAC:
                 return isPcmOrFloat;
             default:
                 return false;
@@ -121,10 +120,8 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open (juce::InputStream& file, c
     decoder->sampleRate = (double) info.samplerate;
     decoder->bitsPerSample = bitsOf (info.format);
 
-    // A WAV or AIFF header is the walk's, sized to the audio there is; a FLAC
-    // stream's claim is kept by its container, libsndfile being told none.
-    decoder->claimedLength = container.kind == AudioContainer::Kind::flac ? container.claimedLength
-                           : info.frames == std::numeric_limits<sf_count_t>::max() ? -1 : info.frames;
+    // The header is the walk's, sized to the audio there is.
+    decoder->claimedLength = info.frames;
     return decoder;
 }
 
@@ -162,8 +159,8 @@ bool SndfileDecoder::seek (juce::int64 frame)
     if ((file != nullptr || reopen()) && frame >= 0 && sf_seek (file, frame, SEEK_SET) == frame)
         return true;
 
-    reopen();
-    return false;
+    // A file opened afresh stands at its start.
+    return reopen() && frame == 0;
 }
 
 } // namespace halcyra

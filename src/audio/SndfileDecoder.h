@@ -8,10 +8,9 @@ struct sf_private_tag;
 namespace halcyra
 {
 
-/** WAV, AIFF and FLAC through libsndfile, which reads only the stream the file's
-    AudioContainer prepared: a rebuilt header and the audio the file holds, or a FLAC
-    stream header that leaves the length unknown, so libsndfile never stops short of
-    the audio nor parses a size the walk did not check.
+/** WAV and AIFF through libsndfile, which reads only the stream the file's
+    AudioContainer prepared: a header rebuilt around the format chunk and the audio
+    the file holds, so libsndfile never parses a size the walk did not check.
 
     Only integer and float samples are taken (no mu-law, A-law or ADPCM). Threading
     as AudioDecoder's. */
@@ -24,8 +23,7 @@ public:
 
     int read (float* interleaved, int numFrames) override;
 
-    /** A move libsndfile fails leaves its FLAC decoder unable to move again: the file
-        is then opened afresh. */
+    /** After a move libsndfile fails, the file is opened afresh. */
     bool seek (juce::int64 frame) override;
 
 private:

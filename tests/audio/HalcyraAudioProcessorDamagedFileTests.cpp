@@ -35,9 +35,10 @@ namespace
     std::vector<uint8_t> mp3BehindTwoTags()
     {
         const auto mp3 = unusualFile ("id3v24-footer.mp3");
-        const uint8_t tag[] = { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10, 'T', 'I', 'T', '2', 0, 0, 0, 0, 0, 0 };
-        std::vector<uint8_t> bytes (std::begin (tag), std::end (tag));
-        bytes.insert (bytes.end(), mp3.begin(), mp3.end());
+        std::vector<uint8_t> bytes { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10, 'T', 'I', 'T', '2', 0, 0, 0, 0, 0, 0 };
+        const auto tagBytes = bytes.size();
+        bytes.resize (tagBytes + mp3.size());
+        std::copy (mp3.begin(), mp3.end(), bytes.begin() + (std::ptrdiff_t) tagBytes);
         return bytes;
     }
 
@@ -120,6 +121,7 @@ namespace
         { "zero-bits-per-sample.aiff", Verdict::unreadable },
         { "list-subchunk-wraps.wav", Verdict::unreadable },
         { "xing-claims-100k-frames.mp3", Verdict::plays },
+        { "damaged-frames-decode-short.mp3", Verdict::plays },
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },

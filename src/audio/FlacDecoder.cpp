@@ -1,0 +1,205 @@
+#include "FlacDecoder.h"
+
+#include <FLAC/stream_decoder.h>
+
+namespace halcyra
+{
+
+/** libFLAC's decoder and the callbacks it reaches the stream and the decoder by. */
+struct FlacDecoder::Library
+{
+    explicit Library (FlacDecoder& owner)
+        : decoder (FLAC__stream_decoder_new()), flac (owner)
+    {
+    }
+
+    ~Library()
+    {
+        if (decoder != nullptr)
+            FLAC__stream_decoder_delete (decoder);
+    }
+
+    bool start()
+    {
+        return decoder != nullptr
+            && FLAC__stream_decoder_init_stream (decoder, readBytes, seekBytes, tellBytes, streamLength, atEnd,
+                                                 writeFrame, streamInfo, ignoreError, this) == FLAC__STREAM_DECODER_INIT_STATUS_OK
+            && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+    }
+
+    static Library& of (void* client)                { return *static_cast<Library*> (client); }
+    static juce::InputStream& streamOf (void* client) { return *of (client).flac.stream; }
+
+    static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
+    {
+        // libFLAC asks for a few kilobytes at a time.
+        const auto got = streamOf (client).read (buffer, (int) juce::jmin (*bytes, (size_t) 1 << 30));
+        *bytes = (size_t) juce::jmax (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+
+    static FLAC__StreamDecoderSeekStatus seekBytes (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+    {
+        auto& stream = streamOf (client);
+        return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
+             ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+
+    static FLAC__StreamDecoderTellStatus tellBytes (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+    {
+        *offset = (FLAC__uint64) streamOf (client).getPosition();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderLengthStatus streamLength (const FLAC__StreamDecoder*, FLAC__uint64* length, void* client)
+    {
+        *length = (FLAC__uint64) streamOf (client).getTotalLength();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* client)
+    {
+        return streamOf (client).isExhausted();
+    }
+
+    static FLAC__StreamDecoderWriteStatus writeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                      const FLAC__int32* const buffer[], void* client)
+    {
+        const auto& header = frame->header;
+        of (client).flac.takeFrame ((juce::int64) header.number.sample_number, (int) header.blocksize, (int) header.channels,
+                                    (int) header.bits_per_sample, buffer);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    static void streamInfo (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
+    {
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+            return;
+
+        auto& flac = of (client).flac;
+        const auto& info = metadata->data.stream_info;
+        flac.numChannels = (int) info.channels;
+        flac.sampleRate = (double) info.sample_rate;
+        flac.bitsPerSample = info.bits_per_sample;
+    }
+
+    // Damage is passed over: libFLAC looks for the next frame.
+    static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    FLAC__StreamDecoder* const decoder;
+    FlacDecoder& flac;
+};
+
+FlacDecoder::FlacDecoder (std::unique_ptr<juce::InputStream> source)
+    : stream (std::move (source))
+{
+}
+
+FlacDecoder::~FlacDecoder() = default;
+
+std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const AudioContainer& container)
+{
+    std::unique_ptr<FlacDecoder> decoder (new FlacDecoder (container.openStream (file)));
+
+    if (! decoder->restart() || decoder->numChannels < 1)
+        return nullptr;
+
+    decoder->claimedLength = container.claimedLength;
+    return decoder;
+}
+
+bool FlacDecoder::restart()
+{
+    library.reset();
+    stream->setPosition (0);
+    library = std::make_unique<Library> (*this);
+    frameLength = frameRead = 0;
+    position = 0;
+    ended = false;
+    return library->start();
+}
+
+void FlacDecoder::takeFrame (juce::int64 firstFrame, int frames, int channels, int bits, const int* const* samples)
+{
+    decoded.resize (juce::jmax (decoded.size(), (size_t) frames * (size_t) numChannels));
+
+    // Integers of `bits` bits become floats of -1 to 1; a frame of other channels than
+    // the stream's gives the stream's, silent where it has none.
+    const auto scale = 1.0f / (float) (juce::int64 { 1 } << (juce::jlimit (1, 32, bits) - 1));
+
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < numChannels; ++ch)
+            decoded[(size_t) i * (size_t) numChannels + (size_t) ch] = ch < channels ? (float) samples[ch][i] * scale : 0.0f;
+
+    frameStart = firstFrame;
+    frameLength = frames;
+    frameRead = 0;
+}
+
+int FlacDecoder::read (float* interleaved, int numFrames)
+{
+    auto done = 0;
+
+    while (done < numFrames)
+    {
+        if (frameRead < frameLength)
+        {
+            // A frame numbered before where reading stands gives only what lies after it;
+            // one numbered past it (a gap libFLAC did not fill) is read from here on.
+            if (frameStart + frameRead < position)
+            {
+                frameRead = (int) juce::jmin ((juce::int64) frameLength, position - frameStart);
+                continue;
+            }
+
+            frameStart = position - frameRead;
+            const auto frames = juce::jmin (numFrames - done, frameLength - frameRead);
+            std::copy_n (decoded.data() + (size_t) frameRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels,
+                         interleaved + (size_t) done * (size_t) numChannels);
+            frameRead += frames;
+            position += frames;
+            done += frames;
+        }
+        else if (ended)
+        {
+            break;
+        }
+        else
+        {
+            frameLength = frameRead = 0;
+            const auto processed = FLAC__stream_decoder_process_single (library->decoder);
+            ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM;
+        }
+    }
+
+    return done;
+}
+
+bool FlacDecoder::moveTo (juce::int64 frame)
+{
+    if (frame < 0 || ! FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) frame))
+        return false;
+
+    position = frame;
+    ended = false;
+    return true;
+}
+
+bool FlacDecoder::seek (juce::int64 frame)
+{
+    if (moveTo (frame))
+        return true;
+
+    // A failed move leaves libFLAC unable to read on (so does reading into the end of a
+    // damaged stream): it starts afresh, and tries once more from there.
+    if (! restart())
+        return false;
+
+    if (frame == 0 || moveTo (frame))
+        return true;
+
+    restart();
+    return false;
+}
+
+} // namespace halcyra
