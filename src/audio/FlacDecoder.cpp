@@ -113,27 +113,40 @@ bool FlacDecoder::restart()
     library.reset();
     stream->setPosition (0);
     library = std::make_unique<Library> (*this);
-    frameLength = frameRead = 0;
-    position = 0;
-    ended = false;
+    forget (0);
     return library->start();
+}
+
+void FlacDecoder::forget (juce::int64 nextFrame)
+{
+    decodedFrames = framesRead = 0;
+    decodedEnd = nextFrame;
+    ended = false;
 }
 
 void FlacDecoder::takeFrame (juce::int64 firstFrame, int frames, int channels, int bits, const int* const* samples)
 {
-    decoded.resize (juce::jmax (decoded.size(), (size_t) frames * (size_t) numChannels));
+    // A frame numbered before what was already decoded gives only what lies after it;
+    // one numbered past it (a gap libFLAC did not fill) is taken to follow on.
+    const auto skipped = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) frames, decodedEnd - firstFrame);
+    const auto kept = frames - skipped;
+
+    if (framesRead == decodedFrames)
+        decodedFrames = framesRead = 0;
+
+    decoded.resize (juce::jmax (decoded.size(), (size_t) (decodedFrames + kept) * (size_t) numChannels));
 
     // Integers of `bits` bits become floats of -1 to 1; a frame of other channels than
     // the stream's gives the stream's, silent where it has none.
     const auto scale = 1.0f / (float) (juce::int64 { 1 } << (juce::jlimit (1, 32, bits) - 1));
+    auto* dest = decoded.data() + (size_t) decodedFrames * (size_t) numChannels;
 
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < kept; ++i)
         for (int ch = 0; ch < numChannels; ++ch)
-            decoded[(size_t) i * (size_t) numChannels + (size_t) ch] = ch < channels ? (float) samples[ch][i] * scale : 0.0f;
+            *dest++ = ch < channels ? (float) samples[ch][skipped + i] * scale : 0.0f;
 
-    frameStart = firstFrame;
-    frameLength = frames;
-    frameRead = 0;
+    decodedFrames += kept;
+    decodedEnd = juce::jmax (decodedEnd, firstFrame) + kept;
 }
 
 int FlacDecoder::read (float* interleaved, int numFrames)
@@ -142,22 +155,12 @@ int FlacDecoder::read (float* interleaved, int numFrames)
 
     while (done < numFrames)
     {
-        if (frameRead < frameLength)
+        if (framesRead < decodedFrames)
         {
-            // A frame numbered before where reading stands gives only what lies after it;
-            // one numbered past it (a gap libFLAC did not fill) is read from here on.
-            if (frameStart + frameRead < position)
-            {
-                frameRead = (int) juce::jmin ((juce::int64) frameLength, position - frameStart);
-                continue;
-            }
-
-            frameStart = position - frameRead;
-            const auto frames = juce::jmin (numFrames - done, frameLength - frameRead);
-            std::copy_n (decoded.data() + (size_t) frameRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels,
+            const auto frames = juce::jmin (numFrames - done, decodedFrames - framesRead);
+            std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels,
                          interleaved + (size_t) done * (size_t) numChannels);
-            frameRead += frames;
-            position += frames;
+            framesRead += frames;
             done += frames;
         }
         else if (ended)
@@ -166,7 +169,6 @@ int FlacDecoder::read (float* interleaved, int numFrames)
         }
         else
         {
-            frameLength = frameRead = 0;
             const auto processed = FLAC__stream_decoder_process_single (library->decoder);
             ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM;
         }
@@ -177,12 +179,9 @@ int FlacDecoder::read (float* interleaved, int numFrames)
 
 bool FlacDecoder::moveTo (juce::int64 frame)
 {
-    if (frame < 0 || ! FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) frame))
-        return false;
-
-    position = frame;
-    ended = false;
-    return true;
+    // libFLAC hands over the frame it lands in, from the frame asked for, while it moves.
+    forget (frame);
+    return frame >= 0 && FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) frame);
 }
 
 bool FlacDecoder::seek (juce::int64 frame)

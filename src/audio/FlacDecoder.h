@@ -34,18 +34,19 @@ private:
 
     bool restart();
     bool moveTo (juce::int64 frame);
+    void forget (juce::int64 nextFrame);
     void takeFrame (juce::int64 firstFrame, int frames, int channels, int bits, const int* const* samples);
 
     std::unique_ptr<juce::InputStream> stream;
     std::unique_ptr<Library> library;
 
-    // The frame libFLAC last decoded, interleaved, where it stands, and how much of it
-    // was read; then where the next frame read stands.
+    // What libFLAC decoded and was not read yet, interleaved (one call may give several
+    // frames: those it fills a gap with, then the next it found), how much of it was
+    // read, and where on the frames' numbering its end stands.
     std::vector<float> decoded;
-    juce::int64 frameStart = 0;
-    int frameLength = 0;
-    int frameRead = 0;
-    juce::int64 position = 0;
+    int decodedFrames = 0;
+    int framesRead = 0;
+    juce::int64 decodedEnd = 0;
     bool ended = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacDecoder)

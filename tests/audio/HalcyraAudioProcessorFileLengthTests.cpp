@@ -4,6 +4,7 @@
 #include "LoopingReaderSource.h"
 #include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
+#include "SourceAudioFormat.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 
@@ -30,7 +31,7 @@ namespace
     constexpr juce::int64 mpegSlack = 2 * 1152;
     constexpr juce::int64 vorbisSlack = 2048;
 
-    const auto signal = testSignal (2, written, rate);
+    const auto writtenSignal = testSignal (2, written, rate);
 
     /** A file whose header tells its length truly, too long, too short or not at all,
         and what the player must make of it: exactly `exact` frames where the codec
@@ -48,9 +49,9 @@ namespace
         *os << row.name;
     }
 
-    void writeFlac (const juce::File& file)   { writeAudioFile (file, AudioFileFormat::flac, signal, rate); }
-    void writeOgg (const juce::File& file)    { writeAudioFile (file, AudioFileFormat::oggVorbis, signal, rate); }
-    void writeMp3 (const juce::File& file)    { test::writeMp3 (file, signal, rate); }
+    void writeFlac (const juce::File& file)   { writeAudioFile (file, AudioFileFormat::flac, writtenSignal, rate); }
+    void writeOgg (const juce::File& file)    { writeAudioFile (file, AudioFileFormat::oggVorbis, writtenSignal, rate); }
+    void writeMp3 (const juce::File& file)    { test::writeMp3 (file, writtenSignal, rate); }
 
     /** The number of MPEG frames the Info header of a freshly written file counts. */
     uint32_t mp3Frames()
@@ -63,7 +64,7 @@ namespace
         frames of its audio it keeps. */
     void writeWavCutAfter (const juce::File& file, int framesKept)
     {
-        writeAudioFile (file, AudioFileFormat::wav, signal, rate);
+        writeAudioFile (file, AudioFileFormat::wav, writtenSignal, rate);
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         const auto* start = static_cast<const char*> (bytes.getData());
@@ -167,3 +168,71 @@ TEST_P (FileLengths, AreTheAudioTheFileHoldsForThePlayerTheLoopAndTheBounce)
 
 INSTANTIATE_TEST_SUITE_P (ClaimsOfEveryKind, FileLengths, ::testing::ValuesIn (lengthCases),
                           [] (const auto& row) { return testNameOf (row.param.name); });
+
+namespace
+{
+    /** A lossless or Vorbis file of ten seconds of the test signal with one byte spoiled
+        half way through its audio, and the same file unspoiled. */
+    struct DamagedStream
+    {
+        const char* name;
+        AudioFileFormat format;
+    };
+
+    void PrintTo (const DamagedStream& row, std::ostream* os)   { *os << row.name; }
+
+    class DamagedStreams : public ::testing::TestWithParam<DamagedStream>
+    {
+    protected:
+        TempFolder folder { "halcyra-damaged-streams" };
+    };
+
+    juce::AudioBuffer<float> readWhole (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerFormat (new SourceAudioFormat(), true);
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+}
+
+// A frame or page lost in the middle costs its own audio, read as silence, and no more:
+// the length stays, and everything after it stands where it stood.
+TEST_P (DamagedStreams, LoseOnlyTheirDamagedPartAndKeepTheRestInPlace)
+{
+    const auto& row = GetParam();
+    const auto intact = folder.file (juce::String ("intact") + extensionOf (row.format));
+    const auto damaged = folder.file (juce::String ("damaged") + extensionOf (row.format));
+    writeAudioFile (intact, row.format, testSignal (2, (int) rate * 10, rate), rate);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (intact.loadFileAsData (bytes));
+    static_cast<uint8_t*> (bytes.getData())[bytes.getSize() / 2] ^= 0x5a;
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto expected = readWhole (intact);
+    const auto read = readWhole (damaged);
+    ASSERT_EQ (read.getNumSamples(), expected.getNumSamples());
+    EXPECT_EQ (decodedFrames (damaged), read.getNumSamples());
+
+    const auto quarter = read.getNumSamples() / 4;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (maxAbsDifference (read.getReadPointer (ch), expected.getReadPointer (ch), (size_t) quarter), 0.0f) << "before the damage";
+        EXPECT_EQ (maxAbsDifference (read.getReadPointer (ch, 3 * quarter), expected.getReadPointer (ch, 3 * quarter), (size_t) quarter), 0.0f)
+            << "after the damage";
+        EXPECT_GT (maxAbsDifference (read.getReadPointer (ch, quarter), expected.getReadPointer (ch, quarter), (size_t) (2 * quarter)), 0.1f)
+            << "the damage is read as something else";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LosslessAndVorbis, DamagedStreams,
+                          ::testing::Values (DamagedStream { "flac", AudioFileFormat::flac }, DamagedStream { "ogg", AudioFileFormat::oggVorbis }),
+                          [] (const auto& row) { return std::string (row.param.name); });
