@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace halcyra::FileBytes
@@ -13,6 +14,21 @@ namespace halcyra::FileBytes
 inline bool readAt (juce::InputStream& file, juce::int64 offset, void* dest, int numBytes)
 {
     return offset >= 0 && file.setPosition (offset) && file.getPosition() == offset && file.read (dest, numBytes) == numBytes;
+}
+
+/** Moves file as a C library's seek would, offset counted from its start, from where it
+    stands or from its end as whence says (SEEK_SET, SEEK_CUR, SEEK_END), and returns the
+    position it went to. A damaged header can ask for any offset: one that would land
+    before the start or past the end returns -1 and leaves file where it was. */
+inline juce::int64 seek (juce::InputStream& file, juce::int64 offset, int whence)
+{
+    const auto length = file.getTotalLength();
+    const auto base = whence == SEEK_CUR ? file.getPosition() : whence == SEEK_END ? length : 0;
+
+    if (offset < -base || offset > length - base || ! file.setPosition (base + offset))
+        return -1;
+
+    return base + offset;
 }
 
 inline bool tagIs (const uint8_t* bytes, const char* tag)

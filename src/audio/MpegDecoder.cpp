@@ -1,5 +1,7 @@
 #include "MpegDecoder.h"
 
+#include "FileBytes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <mpg123.h>
 
@@ -32,15 +34,7 @@ namespace
 
     off_t seekBytes (void* source, off_t offset, int whence)
     {
-        auto& stream = streamOf (source);
-        const auto base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? stream.getTotalLength() : 0;
-        const auto target = (juce::int64) base + offset;
-
-        if (target < 0 || target > stream.getTotalLength())
-            return -1;
-
-        stream.setPosition (target);
-        return (off_t) target;
+        return (off_t) FileBytes::seek (streamOf (source), offset, whence);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "SndfileDecoder.h"
 
-#include <sndfile.h>
+#include "FileBytes.h"
 
-#include <limits>
+#include <sndfile.h>
 
 namespace halcyra
 {
@@ -55,16 +55,7 @@ namespace
 
     sf_count_t streamSeek (sf_count_t offset, int whence, void* user)
     {
-        auto& stream = streamOf (user);
-        const auto base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? streamLength (user) : 0;
-
-        // A damaged header can ask for any offset: one that would land before the start
-        // or past the largest position fails rather than wrapping around.
-        if ((offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) || base + offset < 0)
-            return -1;
-
-        stream.setPosition (base + offset);
-        return stream.getPosition();
+        return FileBytes::seek (streamOf (user), offset, whence);
     }
 
     sf_count_t streamRead (void* destination, sf_count_t count, void* user)

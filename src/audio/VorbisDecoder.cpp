@@ -1,5 +1,7 @@
 #include "VorbisDecoder.h"
 
+#include "FileBytes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vorbis/vorbisfile.h>
 
@@ -25,15 +27,7 @@ namespace
 
     int seekBytes (void* source, ogg_int64_t offset, int whence)
     {
-        auto& stream = streamOf (source);
-        const auto base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? stream.getTotalLength() : 0;
-        const auto target = base + offset;
-
-        if (target < 0 || target > stream.getTotalLength())
-            return -1;
-
-        stream.setPosition (target);
-        return 0;
+        return FileBytes::seek (streamOf (source), offset, whence) < 0 ? -1 : 0;
     }
 
     long tellBytes (void* source)

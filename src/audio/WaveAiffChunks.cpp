@@ -57,6 +57,33 @@ namespace
             return (juce::int64) sizeIn (header + 4) <= fileLength - offset - 8;
         }
 
+        /** Calls visit (header, content, sizeWord, size) for each top-level chunk in turn,
+            header being its eight bytes and content where its content starts. visit may
+            change size, the extent the walk takes the chunk to have, and returns false
+            to stop; the walk stops by itself at a chunk that runs past the end. */
+        template <typename Visit>
+        void forEachChunk (Visit&& visit) const
+        {
+            juce::int64 position = 12;
+
+            for (int n = 0; n < mostChunks && position <= fileLength - 8; ++n)
+            {
+                uint8_t header[8];
+
+                if (! readAt (file, position, header, 8))
+                    return;
+
+                const auto content = position + 8;
+                const auto sizeWord = sizeIn (header + 4);
+                auto size = (juce::int64) sizeWord;
+
+                if (! visit (header, content, sizeWord, size))
+                    return;
+
+                position = nextChunkAfter (content, size);
+            }
+        }
+
         bool copyChunk (juce::int64 content, juce::int64 size, juce::int64 smallest, juce::MemoryBlock& dest) const
         {
             if (size < smallest || size > largestFormatChunk || size > fileLength - content)
@@ -102,19 +129,10 @@ namespace
 
         juce::MemoryBlock format;
         juce::int64 audioStart = -1, declaredAudio = 0, ds64AudioSize = -1;
-        juce::int64 position = 12;
+        auto damaged = false;
 
-        for (int n = 0; n < mostChunks && position <= fileLength - 8 && (format.isEmpty() || audioStart < 0); ++n)
+        walk.forEachChunk ([&] (const uint8_t* header, juce::int64 content, uint32_t sizeWord, juce::int64& size)
         {
-            uint8_t header[8];
-
-            if (! readAt (file, position, header, 8))
-                break;
-
-            const auto content = position + 8;
-            const auto sizeWord = walk.sizeIn (header + 4);
-            auto size = (juce::int64) sizeWord;
-
             if (rf64 && tagIs (header, "ds64") && size >= 16)
             {
                 uint8_t sizes[16];
@@ -124,8 +142,7 @@ namespace
             }
             else if (tagIs (header, "fmt ") && format.isEmpty())
             {
-                if (! walk.copyChunk (content, size, 16, format))
-                    return {};
+                damaged = ! walk.copyChunk (content, size, 16, format);
             }
             else if (tagIs (header, "data") && audioStart < 0)
             {
@@ -140,15 +157,12 @@ namespace
                     size = -1;
 
                 declaredAudio = size;
-
-                if (size < 0)
-                    break;
             }
 
-            position = walk.nextChunkAfter (content, size);
-        }
+            return ! damaged && declaredAudio >= 0 && (format.isEmpty() || audioStart < 0);
+        });
 
-        if (format.isEmpty() || audioStart < 0)
+        if (damaged || format.isEmpty() || audioStart < 0)
             return {};
 
         auto audioBytes = heldAudioBytes (audioStart, declaredAudio, fileLength);
@@ -199,23 +213,13 @@ namespace
 
         juce::MemoryBlock common;
         juce::int64 audioStart = -1, declaredAudio = 0;
-        juce::int64 position = 12;
+        auto damaged = false;
 
-        for (int n = 0; n < mostChunks && position <= fileLength - 8 && (common.isEmpty() || audioStart < 0); ++n)
+        walk.forEachChunk ([&] (const uint8_t* header, juce::int64 content, uint32_t sizeWord, juce::int64& size)
         {
-            uint8_t header[8];
-
-            if (! readAt (file, position, header, 8))
-                break;
-
-            const auto content = position + 8;
-            const auto sizeWord = walk.sizeIn (header + 4);
-            auto size = (juce::int64) sizeWord;
-
             if (tagIs (header, "COMM") && common.isEmpty())
             {
-                if (! walk.copyChunk (content, size, smallestCommon, common))
-                    return {};
+                damaged = ! walk.copyChunk (content, size, smallestCommon, common);
             }
             else if (tagIs (header, "SSND") && audioStart < 0)
             {
@@ -226,19 +230,16 @@ namespace
                 uint8_t offset[4];
 
                 if (! readAt (file, content, offset, 4))
-                    break;
+                    return false;
 
                 audioStart = content + 8 + bigEndian32 (offset);
                 declaredAudio = sizeWord < 8 || sizeWord == unknownSize ? -1 : juce::jmax (juce::int64 { 0 }, size - 8 - bigEndian32 (offset));
-
-                if (declaredAudio < 0)
-                    break;
             }
 
-            position = walk.nextChunkAfter (content, size);
-        }
+            return ! damaged && declaredAudio >= 0 && (common.isEmpty() || audioStart < 0);
+        });
 
-        if (common.isEmpty() || audioStart < 0)
+        if (damaged || common.isEmpty() || audioStart < 0)
             return {};
 
         const auto headerBytes = (juce::int64) (4 + 8 + ((common.getSize() + 1) & ~(size_t) 1) + 16);

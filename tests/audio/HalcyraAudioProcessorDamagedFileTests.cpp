@@ -3,6 +3,7 @@
 #include "HalcyraAudioProcessor.h"
 #include "ProcessorTestSupport.h"
 #include "TempFolder.h"
+#include "TestNames.h"
 #include "TestBanks.h"
 
 #include <gtest/gtest.h>
@@ -98,15 +99,6 @@ namespace
         *os << row.name;
     }
 
-    std::string testNameOf (const char* fileName)
-    {
-        std::string name;
-
-        for (const auto* c = fileName; *c != 0; ++c)
-            name += std::isalnum ((unsigned char) *c) ? *c : '_';
-
-        return name;
-    }
 
     const DamagedFile damagedFiles[] = {
         { "1500-channels.wav", Verdict::unreadable },

@@ -4,8 +4,8 @@
 #include "LoopingReaderSource.h"
 #include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
-#include "SourceAudioFormat.h"
 #include "TempFolder.h"
+#include "TestNames.h"
 #include "TestBanks.h"
 
 #include <gtest/gtest.h>
@@ -91,15 +91,6 @@ namespace
         { "claims nothing.ogg", [] (auto& f) { writeOgg (f); claimOggLength (f, -1); }, -1, vorbisSlack },
     };
 
-    std::string testNameOf (const char* fileName)
-    {
-        std::string name;
-
-        for (const auto* c = fileName; *c != 0; ++c)
-            name += std::isalnum ((unsigned char) *c) ? *c : '_';
-
-        return name;
-    }
 
     /** The standalone app on a small room, and a folder for its files. */
     class FileLengths : public ::testing::TestWithParam<LengthCase>
@@ -186,20 +177,6 @@ namespace
     protected:
         TempFolder folder { "halcyra-damaged-streams" };
     };
-
-    juce::AudioBuffer<float> readWhole (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerFormat (new SourceAudioFormat(), true);
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
 }
 
 // A frame or page lost in the middle costs its own audio, read as silence, and no more:
@@ -216,8 +193,8 @@ TEST_P (DamagedStreams, LoseOnlyTheirDamagedPartAndKeepTheRestInPlace)
     static_cast<uint8_t*> (bytes.getData())[bytes.getSize() / 2] ^= 0x5a;
     ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    const auto expected = readWhole (intact);
-    const auto read = readWhole (damaged);
+    const auto expected = readAudioFile (intact);
+    const auto read = readAudioFile (damaged);
     ASSERT_EQ (read.getNumSamples(), expected.getNumSamples());
     EXPECT_EQ (decodedFrames (damaged), read.getNumSamples());
 

@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 #include "SourceAudioFormat.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -165,15 +166,6 @@ namespace
         { "AIFF sound size past the end", [] { return aiff().chunk ("COMM", aiffCommon).chunk ("SSND", sound (bigRamp), 100000).finish(); }, frames },
     };
 
-    std::string testNameOf (const char* name)
-    {
-        std::string result;
-
-        for (const auto* c = name; *c != 0; ++c)
-            result += std::isalnum ((unsigned char) *c) ? *c : '_';
-
-        return result;
-    }
 
     class ChunkStructures : public ::testing::TestWithParam<ChunkCase>
     {
