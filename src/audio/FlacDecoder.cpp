@@ -104,6 +104,10 @@ std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const A
     if (! decoder->restart() || decoder->numChannels < 1)
         return nullptr;
 
+    // The first frame's number is where the count of frames starts.
+    while (decoder->firstNumber < 0 && ! decoder->ended)
+        decoder->decodeMore();
+
     decoder->claimedLength = container.claimedLength;
     return decoder;
 }
@@ -120,19 +124,42 @@ bool FlacDecoder::restart()
 void FlacDecoder::forget (juce::int64 nextFrame)
 {
     decodedFrames = framesRead = 0;
+    silenceOwed = 0;
     decodedEnd = nextFrame;
     ended = false;
 }
 
-void FlacDecoder::takeFrame (juce::int64 firstFrame, int frames, int channels, int bits, const int* const* samples)
+void FlacDecoder::decodeMore()
 {
-    // A frame numbered before what was already decoded gives only what lies after it;
-    // one numbered past it (a gap libFLAC did not fill) is taken to follow on.
-    const auto skipped = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) frames, decodedEnd - firstFrame);
-    const auto kept = frames - skipped;
+    const auto processed = FLAC__stream_decoder_process_single (library->decoder);
+    ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM;
+}
+
+void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples)
+{
+    // Frames stand where their numbers say, counted from the first frame's: a stream
+    // cut from a longer one starts at 0 all the same.
+    if (firstNumber < 0)
+        firstNumber = number;
+
+    const auto first = number - firstNumber;
 
     if (framesRead == decodedFrames)
         decodedFrames = framesRead = 0;
+
+    // Past what was decoded lies a gap libFLAC did not fill (it fills five seconds at
+    // most), read as silence. The frames libFLAC gives in one call follow each other,
+    // so a gap only ever comes before the first of them.
+    if (first > decodedEnd && decodedFrames == 0)
+    {
+        silenceOwed += first - decodedEnd;
+        decodedEnd = first;
+    }
+
+    // Before it lies a frame numbered back, a copy of one read already: only what
+    // comes after the end is kept.
+    const auto skipped = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) frames, decodedEnd - first);
+    const auto kept = frames - skipped;
 
     decoded.resize (juce::jmax (decoded.size(), (size_t) (decodedFrames + kept) * (size_t) numChannels));
 
@@ -146,7 +173,7 @@ void FlacDecoder::takeFrame (juce::int64 firstFrame, int frames, int channels, i
             *dest++ = ch < channels ? (float) samples[ch][skipped + i] * scale : 0.0f;
 
     decodedFrames += kept;
-    decodedEnd = juce::jmax (decodedEnd, firstFrame) + kept;
+    decodedEnd += kept;
 }
 
 int FlacDecoder::read (float* interleaved, int numFrames)
@@ -155,11 +182,19 @@ int FlacDecoder::read (float* interleaved, int numFrames)
 
     while (done < numFrames)
     {
-        if (framesRead < decodedFrames)
+        auto* dest = interleaved + (size_t) done * (size_t) numChannels;
+
+        if (silenceOwed > 0)
+        {
+            const auto frames = (int) juce::jmin ((juce::int64) (numFrames - done), silenceOwed);
+            std::fill_n (dest, (size_t) frames * (size_t) numChannels, 0.0f);
+            silenceOwed -= frames;
+            done += frames;
+        }
+        else if (framesRead < decodedFrames)
         {
             const auto frames = juce::jmin (numFrames - done, decodedFrames - framesRead);
-            std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels,
-                         interleaved + (size_t) done * (size_t) numChannels);
+            std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels, dest);
             framesRead += frames;
             done += frames;
         }
@@ -169,8 +204,7 @@ int FlacDecoder::read (float* interleaved, int numFrames)
         }
         else
         {
-            const auto processed = FLAC__stream_decoder_process_single (library->decoder);
-            ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM;
+            decodeMore();
         }
     }
 
@@ -181,7 +215,7 @@ bool FlacDecoder::moveTo (juce::int64 frame)
 {
     // libFLAC hands over the frame it lands in, from the frame asked for, while it moves.
     forget (frame);
-    return frame >= 0 && FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) frame);
+    return frame >= 0 && FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) (frame + juce::jmax (juce::int64 { 0 }, firstNumber)));
 }
 
 bool FlacDecoder::seek (juce::int64 frame)

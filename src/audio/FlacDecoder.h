@@ -11,10 +11,11 @@ namespace halcyra
     frames.
 
     Reading goes on past damage: libFLAC finds the next frame after bytes it cannot
-    read, and fills a few missing frames (up to five seconds) with silence. The frames
-    come in the order their headers number them: a frame numbered before what was
-    already read (a copy of an earlier one) is dropped, so reading and moving, which
-    goes by those numbers, agree on where each frame stands.
+    read. Every frame stands where its header numbers it, counted from the first
+    frame's number, as it does when libFLAC moves: frames missing between two others
+    are read as silence, and a frame numbered before what was already read (a copy of
+    an earlier one) gives only what lies past it. So reading and moving agree on where
+    each frame stands and where the stream ends.
 
     Threading as AudioDecoder's. */
 class FlacDecoder final : public AudioDecoder
@@ -35,14 +36,18 @@ private:
     bool restart();
     bool moveTo (juce::int64 frame);
     void forget (juce::int64 nextFrame);
-    void takeFrame (juce::int64 firstFrame, int frames, int channels, int bits, const int* const* samples);
+    void decodeMore();
+    void takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples);
 
     std::unique_ptr<juce::InputStream> stream;
     std::unique_ptr<Library> library;
 
-    // What libFLAC decoded and was not read yet, interleaved (one call may give several
-    // frames: those it fills a gap with, then the next it found), how much of it was
-    // read, and where on the frames' numbering its end stands.
+    // The first frame's number; the silence owed for a gap before what libFLAC decoded
+    // and was not read yet, interleaved (one call may give several frames: those it
+    // fills a gap with, then the next it found); how much of it was read; and where
+    // its end stands.
+    juce::int64 firstNumber = -1;
+    juce::int64 silenceOwed = 0;
     std::vector<float> decoded;
     int decodedFrames = 0;
     int framesRead = 0;

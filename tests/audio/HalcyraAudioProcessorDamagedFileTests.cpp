@@ -115,6 +115,7 @@ namespace
         { "xing-claims-100k-frames.mp3", Verdict::plays },
         { "damaged-frames-decode-short.mp3", Verdict::plays },
         { "flac-read-stops-at-damage.flac", Verdict::plays },
+        { "flac-numbered-from-one.flac", Verdict::plays },
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
