@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <random>
 #include <thread>
@@ -205,13 +206,29 @@ TEST (RealTimeSafety, AudioThreadNeverAllocatesThroughGlidesRoomSwitchesAndPrepa
     EXPECT_EQ (audioThreadAllocations.load(), 0);
 }
 
-TEST (RealTimeSafety, TheStandaloneAppsFileInputNeverAllocatesOnTheAudioThread)
+namespace
+{
+    /** The kinds of file the player reads, each through a decoder of its own. */
+    struct InputFile
+    {
+        const char* name;
+        std::function<void (const juce::File&, const juce::AudioBuffer<float>&, double)> write;
+    };
+
+    void PrintTo (const InputFile& row, std::ostream* os)   { *os << row.name; }
+
+    class FileInput : public ::testing::TestWithParam<InputFile>
+    {
+    };
+}
+
+TEST_P (FileInput, NeverAllocatesOnTheAudioThread)
 {
     TempFolder folder ("halcyra-real-time");
-    const auto file = folder.file ("input.wav");
+    const auto file = folder.file (juce::String ("input.") + GetParam().name);
 
     // At 44.1 kHz, so the transport also resamples to the device's 48 kHz.
-    writeAudioFile (file, AudioFileFormat::wav, testSignal (2, 44100, 44100.0), 44100.0);
+    GetParam().write (file, testSignal (2, 44100, 44100.0), 44100.0);
 
     const auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     prepareAsWrapper (*processor, rate, blockSize);
@@ -239,6 +256,13 @@ TEST (RealTimeSafety, TheStandaloneAppsFileInputNeverAllocatesOnTheAudioThread)
     EXPECT_GT (audio.blocksProcessed(), 550);
     EXPECT_EQ (audioThreadAllocations.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryDecoder, FileInput,
+                          ::testing::Values (InputFile { "wav", [] (auto& f, auto& a, double r) { writeAudioFile (f, AudioFileFormat::wav, a, r); } },
+                                             InputFile { "flac", [] (auto& f, auto& a, double r) { writeAudioFile (f, AudioFileFormat::flac, a, r); } },
+                                             InputFile { "ogg", [] (auto& f, auto& a, double r) { writeAudioFile (f, AudioFileFormat::oggVorbis, a, r); } },
+                                             InputFile { "mp3", [] (auto& f, auto& a, double r) { writeMp3 (f, a, r); } }),
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 TEST (RealTimeSafety, StressProcessingWhileTheMessageThreadMovesSwitchesAndPrepares)
 {
