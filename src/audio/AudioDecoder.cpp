@@ -82,16 +82,21 @@ juce::int64 AudioDecoder::measureLength (juce::int64 largest)
         return lo + 1;
 
     // The decoder cannot be moved to where the end is (no decoder seeks past its own
-    // idea of the length), or its moves and its reading disagree: count from the last
-    // frame found, or from the start when even that cannot be reached again.
-    if (! seek (lo))
-        lo = seek (0) ? 0 : -1;
+    // idea of the length), or its moves and its reading disagree: count on from near
+    // the end where it can get there, else from the last frame found, else from the
+    // start.
+    auto from = seekNearTheEnd();
 
-    auto length = juce::jmax (juce::int64 { 0 }, lo);
+    if (from <= lo)
+        from = seek (lo) ? lo : seek (0) ? 0 : -1;
 
-    if (lo >= 0)
-        for (int got; length <= largest && (got = read (frames.data(), countingFrames)) > 0;)
-            length += got;
+    if (from < 0)
+        return 0;
+
+    auto length = from;
+
+    for (int got; length <= largest && (got = read (frames.data(), countingFrames)) > 0;)
+        length += got;
 
     return length;
 }

@@ -39,6 +39,11 @@ public:
         somewhere unknown, but can still be moved. */
     virtual bool seek (juce::int64 frame) = 0;
 
+    /** Moves to a frame shortly before the end of the file, found by going there by
+        bytes, and returns it: for measuring a file whose end no move by frames can
+        reach. -1 where the decoder cannot, and then it stands somewhere unknown. */
+    virtual juce::int64 seekNearTheEnd()   { return -1; }
+
     /** The number of frames the file really decodes to, found as cheaply as the file
         allows: the count the decoder made itself where it made one; its claimed
         length when the frame the claim makes last is there and none after it, else the end found by probing frames, confirmed the same way,

@@ -173,4 +173,25 @@ bool VorbisDecoder::seek (juce::int64 frame)
     return false;
 }
 
+juce::int64 VorbisDecoder::seekNearTheEnd()
+{
+    // A few pages of a few kilobytes each.
+    constexpr ogg_int64_t tailBytes = 65536;
+
+    if (! isOpen && ! reopen())
+        return -1;
+
+    const auto bytes = ov_raw_total (vorbis.get(), -1);
+
+    if (bytes < 0 || ov_raw_seek (vorbis.get(), juce::jmax (ogg_int64_t { 0 }, bytes - tailBytes)) != 0)
+    {
+        reopen();
+        return -1;
+    }
+
+    const auto frame = ov_pcm_tell (vorbis.get());
+    startFrom (juce::jmax (ogg_int64_t { -1 }, frame));
+    return frame;
+}
+
 } // namespace halcyra

@@ -28,6 +28,10 @@ public:
     int read (float* interleaved, int numFrames) override;
     bool seek (juce::int64 frame) override;
 
+    /** The last pages of the file, where it states positions: a stream whose last
+        page states none (or too little) is measured from there, not from its start. */
+    juce::int64 seekNearTheEnd() override;
+
 private:
     explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
 
