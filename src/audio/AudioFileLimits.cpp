@@ -34,8 +34,7 @@ juce::String AudioFileLimits::check (const juce::AudioFormatReader& reader, cons
         return refuse ("it holds no audio.");
 
     if (reader.lengthInSamples > maximumLength)
-        return refuse ("its header claims " + juce::String (reader.lengthInSamples) + " samples; Halcyra reads files of up to "
-                       + juce::String (maximumLength) + " samples.");
+        return refuse ("it holds more than " + juce::String (maximumLength) + " samples, the most Halcyra reads.");
 
     return {};
 }

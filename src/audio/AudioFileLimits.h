@@ -15,9 +15,10 @@ namespace halcyra
     less means the file gives none; it is played at the host's rate. Past 384 kHz the
     room's responses, resampled to the file's rate, would grow without bound.
     Length: at least one sample, at most 2^40. An empty file has nothing to play or
-    bounce. 2^40 samples last 33 days at 384 kHz, so only a damaged header claims
-    more, and the transport, which converts lengths to the device's rate in 64 bits,
-    stays far from overflowing. */
+    bounce. 2^40 samples last 33 days at 384 kHz, so only a damaged file holds more
+    (a FLAC frame numbered far ahead, a sparse file), and the transport, which
+    converts lengths to the device's rate in 64 bits, stays far from overflowing. The
+    length is the reader's measure, which stops soon past the limit. */
 namespace AudioFileLimits
 {
     inline constexpr int maximumChannels = 64;

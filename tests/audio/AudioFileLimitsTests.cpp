@@ -34,9 +34,9 @@ TEST (AudioFileLimits, RefuseWhatNoReaderShouldReportWithTheValueAndTheLimit)
     const struct { unsigned int channels; double rate; juce::int64 length; const char* text; } cases[] = {
         { 2, 48000.0, longest, "" },
         { 2, 48000.0, longest + 1,
-          "Cannot use f.wav: its header claims 1099511627777 samples; Halcyra reads files of up to 1099511627776 samples." },
+          "Cannot use f.wav: it holds more than 1099511627776 samples, the most Halcyra reads." },
         { 2, 48000.0, std::numeric_limits<juce::int64>::max(),
-          "Cannot use f.wav: its header claims 9223372036854775807 samples; Halcyra reads files of up to 1099511627776 samples." },
+          "Cannot use f.wav: it holds more than 1099511627776 samples, the most Halcyra reads." },
         { 2, 48000.0, -1, "Cannot use f.wav: it holds no audio." },
         { 2, 0.0, 10, "" },                                                    // no rate: played at the host's
         { 2, -44100.0, 10, "" },
