@@ -58,9 +58,9 @@ namespace
     }
 
     /** A FLAC stream from its stream header at offset: the decoder is handed that
-        header alone, marked the last, with its total cleared so that every frame is
-        read, then the frames. Other metadata blocks are skipped, and the file is
-        refused when one runs past its end. */
+        header alone, marked the last, with its total cleared (a claim, which libFLAC
+        would hold its moves to), then the frames. Other metadata blocks are skipped,
+        and the file is refused when one runs past its end. */
     std::optional<AudioContainer> flacFrom (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
     {
         uint8_t streamInfo[streamInfoBytes];
@@ -93,8 +93,6 @@ namespace
         container.kind = AudioContainer::Kind::flac;
 
         // The 36-bit total: the low four bits of the 14th byte and the four after it.
-        const auto total = (juce::int64) (streamInfo[13] & 0x0f) << 32 | (juce::int64) bigEndian32 (streamInfo + 14);
-        container.claimedLength = total > 0 ? total : -1;
         streamInfo[13] &= 0xf0;
         std::memset (streamInfo + 14, 0, 4);
 

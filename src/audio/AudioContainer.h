@@ -15,8 +15,7 @@ namespace halcyra
     A decoder reads `head` followed by the window of the file [windowStart,
     windowStart + windowLength): for WAV and AIFF a header written here, holding only
     the format chunk and the audio, sized to what the file really holds; for FLAC its
-    stream header alone, with the total left unknown so that the decoder reads every
-    frame there is; for MPEG audio the stream from its first frame, behind however
+    stream header alone, with the total left unknown so that no move is held to it; for MPEG audio the stream from its first frame, behind however
     many ID3 tags; Ogg Vorbis as it is. No size a damaged file states reaches a
     decoder unchecked. */
 struct AudioContainer
@@ -33,10 +32,6 @@ struct AudioContainer
     juce::MemoryBlock head;
     juce::int64 windowStart = 0;
     juce::int64 windowLength = 0;
-
-    /** The length in frames the file's stream header states, where the decoder is not
-        told it (FLAC); -1 when it states none. */
-    juce::int64 claimedLength = -1;
 
     /** The stream the decoder reads: head, then the window of file, which must
         outlive it. */

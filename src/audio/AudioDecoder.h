@@ -2,18 +2,22 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <memory>
 
 namespace halcyra
 {
 
 /** One user file being decoded to interleaved 32-bit float frames by the library made
-    for its kind: libsndfile for WAV, AIFF and FLAC, libvorbisfile for Ogg Vorbis and
+    for its kind: libsndfile for WAV and AIFF, libFLAC, libvorbisfile for Ogg Vorbis and
     libmpg123 for MPEG audio, each reading the stream its AudioContainer prepares.
 
-    A decoder reads on from where it stands and can be moved. How long the file is,
-    is a claim until it is measured (measureLength): headers may claim more audio
-    than a file holds, or less, or nothing at all.
+    A decoder finds the file's length when it opens it, from the file's own structure
+    and never from a header's claim: the audio a WAV or AIFF file holds, the end of the
+    last FLAC frame or Ogg page there is, every MPEG frame counted. Reading from the
+    start gives exactly that many frames, whatever damage lies between: a part that
+    decodes to nothing is read as silence, and anything past the end is left unread.
+    A decoder reads on from where it stands and can be moved.
 
     Threading: one thread at a time. The decoder reads the file it was opened on,
     which must outlive it. */
@@ -30,26 +34,17 @@ public:
     double getSampleRate() const           { return sampleRate; }
     unsigned int getBitsPerSample() const  { return bitsPerSample; }
 
+    /** The number of frames the file decodes to. */
+    juce::int64 getLength() const          { return length; }
+
     /** Decodes up to numFrames frames into interleaved (numFrames x channels floats)
-        from where the decoder stands. Fewer only at the end of what the file holds,
-        or where it cannot be read on. */
+        from where the decoder stands. Fewer only at the end of the file (or, for a
+        WAV or AIFF file, where it ends before it did when it was opened). */
     virtual int read (float* interleaved, int numFrames) = 0;
 
     /** Moves to frame. False when the decoder cannot get there; it then stands
         somewhere unknown, but can still be moved. */
     virtual bool seek (juce::int64 frame) = 0;
-
-    /** Moves to a frame shortly before the end of the file, found by going there by
-        bytes, and returns it: for measuring a file whose end no move by frames can
-        reach. -1 where the decoder cannot, and then it stands somewhere unknown. */
-    virtual juce::int64 seekNearTheEnd()   { return -1; }
-
-    /** The number of frames the file really decodes to, found as cheaply as the file
-        allows: the count the decoder made itself where it made one; its claimed
-        length when the frame the claim makes last is there and none after it, else the end found by probing frames, confirmed the same way,
-        and where even that fails, counted by decoding to the end. Stops counting past
-        `largest`. Leaves the decoder standing somewhere unknown. */
-    juce::int64 measureLength (juce::int64 largest);
 
 protected:
     AudioDecoder() = default;
@@ -57,13 +52,10 @@ protected:
     int numChannels = 0;
     double sampleRate = 0.0;
     unsigned int bitsPerSample = 16;
+    juce::int64 length = 0;
 
-    /** The length the file's headers claim, or -1 when they claim none. */
-    juce::int64 claimedLength = -1;
-
-    /** Set where the decoder counted every frame itself when it opened the file:
-        claimedLength is then the length, and no move is needed to find it. */
-    bool claimIsCounted = false;
+    // While a decoder measures its file, reading is not held to a length.
+    static constexpr juce::int64 unmeasured = std::numeric_limits<juce::int64>::max();
 
 private:
     JUCE_DECLARE_NON_COPYABLE (AudioDecoder)

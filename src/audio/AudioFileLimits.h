@@ -17,8 +17,7 @@ namespace halcyra
     Length: at least one sample, at most 2^40. An empty file has nothing to play or
     bounce. 2^40 samples last 33 days at 384 kHz, so only a damaged file holds more
     (a FLAC frame numbered far ahead, a sparse file), and the transport, which
-    converts lengths to the device's rate in 64 bits, stays far from overflowing. The
-    length is the reader's measure, which stops soon past the limit. */
+    converts lengths to the device's rate in 64 bits, stays far from overflowing. */
 namespace AudioFileLimits
 {
     inline constexpr int maximumChannels = 64;

@@ -90,16 +90,17 @@ struct FlacDecoder::Library
     FlacDecoder& flac;
 };
 
-FlacDecoder::FlacDecoder (std::unique_ptr<juce::InputStream> source)
-    : stream (std::move (source))
+FlacDecoder::FlacDecoder (std::unique_ptr<juce::InputStream> source, juce::int64 firstFrameByte)
+    : stream (std::move (source)), framesStart (firstFrameByte)
 {
+    length = unmeasured;
 }
 
 FlacDecoder::~FlacDecoder() = default;
 
 std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
-    std::unique_ptr<FlacDecoder> decoder (new FlacDecoder (container.openStream (file)));
+    std::unique_ptr<FlacDecoder> decoder (new FlacDecoder (container.openStream (file), (juce::int64) container.head.getSize()));
 
     if (! decoder->restart() || decoder->numChannels < 1)
         return nullptr;
@@ -108,8 +109,39 @@ std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const A
     while (decoder->firstNumber < 0 && ! decoder->ended)
         decoder->decodeMore();
 
-    decoder->claimedLength = container.claimedLength;
-    return decoder;
+    decoder->length = decoder->findLength();
+    return decoder->restart() ? std::move (decoder) : nullptr;
+}
+
+juce::int64 FlacDecoder::findLength()
+{
+    // Enough for a few frames of the largest kind encoders write.
+    constexpr juce::int64 tailBytes = 1 << 16;
+
+    if (firstNumber < 0)
+        return 0;
+
+    const auto streamBytes = stream->getTotalLength();
+
+    // The frames from a little before the end to the end of the stream: the furthest
+    // any of them reaches is the length. Where none decodes there, a longer tail.
+    for (auto tail = tailBytes;; tail *= 4)
+    {
+        const auto start = juce::jmax (framesStart, streamBytes - tail);
+        measuring = true;
+        furthestEnd = -1;
+        ended = false;
+        FLAC__stream_decoder_flush (library->decoder);
+        stream->setPosition (start);
+
+        while (! ended)
+            decodeMore();
+
+        measuring = false;
+
+        if (furthestEnd >= 0 || start == framesStart)
+            return juce::jmax (juce::int64 { 0 }, furthestEnd);
+    }
 }
 
 bool FlacDecoder::restart()
@@ -144,6 +176,12 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
 
     const auto first = number - firstNumber;
 
+    if (measuring)
+    {
+        furthestEnd = juce::jmax (furthestEnd, first + frames);
+        return;
+    }
+
     if (framesRead == decodedFrames)
         decodedFrames = framesRead = 0;
 
@@ -152,15 +190,20 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
     // so a gap only ever comes before the first of them.
     if (first > decodedEnd && decodedFrames == 0)
     {
-        silenceOwed += first - decodedEnd;
-        decodedEnd = first;
+        const auto gapEnd = juce::jmin (first, length);
+        silenceOwed += juce::jmax (juce::int64 { 0 }, gapEnd - decodedEnd);
+        decodedEnd = juce::jmax (decodedEnd, gapEnd);
     }
 
-    // Before it lies a frame numbered back, a copy of one read already: only what
-    // comes after the end is kept.
-    const auto skipped = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) frames, decodedEnd - first);
-    const auto kept = frames - skipped;
+    // Of the frame, only what lies after what was decoded (a frame numbered back is a
+    // copy of one read already) and before the end is kept.
+    const auto keptFrom = juce::jmax (first, decodedEnd);
+    const auto kept = (int) juce::jmax (juce::int64 { 0 }, juce::jmin (first + frames, length) - keptFrom);
 
+    if (kept == 0)
+        return;
+
+    const auto skipped = (int) (keptFrom - first);
     decoded.resize (juce::jmax (decoded.size(), (size_t) (decodedFrames + kept) * (size_t) numChannels));
 
     // Integers of `bits` bits become floats of -1 to 1; a frame of other channels than
@@ -173,7 +216,7 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
             *dest++ = ch < channels ? (float) samples[ch][skipped + i] * scale : 0.0f;
 
     decodedFrames += kept;
-    decodedEnd += kept;
+    decodedEnd = keptFrom + kept;
 }
 
 int FlacDecoder::read (float* interleaved, int numFrames)
@@ -198,13 +241,20 @@ int FlacDecoder::read (float* interleaved, int numFrames)
             framesRead += frames;
             done += frames;
         }
-        else if (ended)
+        else if (decodedEnd < length && ! ended)
         {
-            break;
+            decodeMore();
+        }
+        else if (decodedEnd < length)
+        {
+            // The stream ended before its last frame could be reached again: silence
+            // up to where that frame ends.
+            silenceOwed = length - decodedEnd;
+            decodedEnd = length;
         }
         else
         {
-            decodeMore();
+            break;
         }
     }
 
@@ -215,7 +265,8 @@ bool FlacDecoder::moveTo (juce::int64 frame)
 {
     // libFLAC hands over the frame it lands in, from the frame asked for, while it moves.
     forget (frame);
-    return frame >= 0 && FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) (frame + juce::jmax (juce::int64 { 0 }, firstNumber)));
+    return frame >= 0 && frame < length
+        && FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) (frame + juce::jmax (juce::int64 { 0 }, firstNumber)));
 }
 
 bool FlacDecoder::seek (juce::int64 frame)

@@ -10,12 +10,13 @@ namespace halcyra
     header alone, its total cleared so that moves are not held to a claim, then the
     frames.
 
-    Reading goes on past damage: libFLAC finds the next frame after bytes it cannot
-    read. Every frame stands where its header numbers it, counted from the first
-    frame's number, as it does when libFLAC moves: frames missing between two others
-    are read as silence, and a frame numbered before what was already read (a copy of
-    an earlier one) gives only what lies past it. So reading and moving agree on where
-    each frame stands and where the stream ends.
+    Every frame stands where its header numbers it, counted from the first frame's
+    number, as it does when libFLAC moves. The length is the furthest end of the frames
+    in the last stretch of the file: finding it decodes a few frames, whatever the
+    stream header claims. Reading goes on past damage (libFLAC finds the next frame
+    after bytes it cannot read); frames missing between two others are read as
+    silence, a frame numbered before what was already read (a copy of an earlier one)
+    gives only what lies past it, and nothing is read past the length.
 
     Threading as AudioDecoder's. */
 class FlacDecoder final : public AudioDecoder
@@ -31,8 +32,9 @@ public:
 private:
     struct Library;
 
-    explicit FlacDecoder (std::unique_ptr<juce::InputStream> stream);
+    FlacDecoder (std::unique_ptr<juce::InputStream> stream, juce::int64 firstFrameByte);
 
+    juce::int64 findLength();
     bool restart();
     bool moveTo (juce::int64 frame);
     void forget (juce::int64 nextFrame);
@@ -40,7 +42,12 @@ private:
     void takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples);
 
     std::unique_ptr<juce::InputStream> stream;
+    const juce::int64 framesStart;
     std::unique_ptr<Library> library;
+
+    // While the length is found, frames are only measured.
+    bool measuring = false;
+    juce::int64 furthestEnd = -1;
 
     // The first frame's number; the silence owed for a gap before what libFLAC decoded
     // and was not read yet, interleaved (one call may give several frames: those it

@@ -5,6 +5,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <mpg123.h>
 
+#include <vector>
+
 namespace halcyra
 {
 
@@ -78,24 +80,37 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
     allowFormats (handle, channels == 1 ? MPG123_MONO : MPG123_STEREO);
 
     // A Xing or Info header's frame count is a claim: reading every frame header
-    // replaces it with the count there is, and indexes the frames for moves. Where
-    // the header lied, libmpg123's moves near the end land a frame away from where
-    // reading gets, so its count is taken as it is, not probed for.
+    // replaces it with the count there is, and indexes the frames for moves.
     if (mpg123_scan (handle) != MPG123_OK)
         return nullptr;
 
     decoder->numChannels = channels;
     decoder->sampleRate = (double) rate;
-    const auto length = mpg123_length (handle);
-    decoder->claimedLength = length >= 0 ? (juce::int64) length : -1;
-    decoder->claimIsCounted = length >= 0;
+    decoder->length = (juce::int64) mpg123_length (handle);
+
+    // A stream libmpg123 found no length for is counted by decoding it.
+    if (decoder->length < 0)
+    {
+        decoder->length = unmeasured;
+        std::vector<float> block ((size_t) channels * 4096);
+        juce::int64 frames = 0;
+
+        for (int got; (got = decoder->read (block.data(), 4096)) > 0;)
+            frames += got;
+
+        decoder->length = frames;
+
+        if (! decoder->seek (0))
+            return nullptr;
+    }
+
     return decoder;
 }
 
 int MpegDecoder::read (float* interleaved, int numFrames)
 {
     const auto frameBytes = sizeof (float) * (size_t) numChannels;
-    const auto wanted = claimIsCounted ? (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numFrames, claimedLength - position) : numFrames;
+    const auto wanted = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numFrames, length - position);
     auto done = 0;
 
     while (done < wanted && ! ended)
@@ -123,7 +138,7 @@ int MpegDecoder::read (float* interleaved, int numFrames)
         }
     }
 
-    if (ended && claimIsCounted)
+    if (ended && length != unmeasured)
     {
         juce::FloatVectorOperations::clear (interleaved + (size_t) done * (size_t) numChannels, (wanted - done) * numChannels);
         done = wanted;

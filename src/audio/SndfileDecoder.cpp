@@ -112,7 +112,7 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open (juce::InputStream& file, c
     decoder->bitsPerSample = bitsOf (info.format);
 
     // The header is the walk's, sized to the audio there is.
-    decoder->claimedLength = info.frames;
+    decoder->length = info.frames;
     return decoder;
 }
 

@@ -1,7 +1,5 @@
 #include "SourceAudioFormatReader.h"
 
-#include "AudioFileLimits.h"
-
 #include <cmath>
 
 namespace halcyra
@@ -63,9 +61,7 @@ std::unique_ptr<SourceAudioFormatReader> SourceAudioFormatReader::create (juce::
     reader->bitsPerSample = decoder.getBitsPerSample();
     reader->usesFloatingPointData = true;
 
-    // A length past the player's limit is refused before a sample is read, so the
-    // measure need not go on much past it.
-    reader->lengthInSamples = decoder.measureLength (AudioFileLimits::maximumLength);
+    reader->lengthInSamples = decoder.getLength();
 
     reader->framesPerChunk = juce::jmax (1, scratchSamples / decoder.getNumChannels());
     reader->interleaved.malloc ((size_t) reader->framesPerChunk * (size_t) decoder.getNumChannels());

@@ -17,11 +17,10 @@ namespace halcyra
     Vorbis and MPEG audio. Anything else, and anything its decoder cannot open, gives
     no reader: create() returns null.
 
-    lengthInSamples is the number of frames the file really decodes to, measured when
-    the reader is made (AudioDecoder::measureLength), never a header's claim; it does
-    not change afterwards. It is not yet checked against what the player and the
-    bounce accept (AudioFileLimits does that); measuring stops a little past the
-    largest length they accept. Reads past it give silence. Samples that are not
+    lengthInSamples is the number of frames the file decodes to, found when the reader
+    is made (AudioDecoder::getLength), never a header's claim; it does not change
+    afterwards. It is not yet checked against what the player and the bounce accept
+    (AudioFileLimits does that). Reads past it give silence. Samples that are not
     finite numbers are read as 0, and larger ones than +96 dBFS (65536) as that, so a
     damaged float file cannot poison the resampling and convolution that follow.
 

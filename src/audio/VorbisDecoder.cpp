@@ -5,6 +5,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vorbis/vorbisfile.h>
 
+#include <vector>
+
 namespace halcyra
 {
 
@@ -42,6 +44,7 @@ namespace
 VorbisDecoder::VorbisDecoder (std::unique_ptr<juce::InputStream> source)
     : stream (std::move (source)), vorbis (std::make_unique<OggVorbis_File>())
 {
+    length = unmeasured;
 }
 
 VorbisDecoder::~VorbisDecoder()
@@ -63,9 +66,42 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open (juce::InputStream& file, con
 
     decoder->numChannels = info->channels;
     decoder->sampleRate = (double) info->rate;
-    const auto total = ov_pcm_total (decoder->vorbis.get(), -1);
-    decoder->claimedLength = total > 0 ? total : -1;
-    return decoder;
+    decoder->length = decoder->findLength();
+    return decoder->reopen() ? std::move (decoder) : nullptr;
+}
+
+juce::int64 VorbisDecoder::findLength()
+{
+    // A few pages of a few kilobytes each.
+    constexpr ogg_int64_t tailBytes = 1 << 14;
+
+    const auto streamBytes = ov_raw_total (vorbis.get(), -1);
+
+    // Where the pages a little before the end say their frames stand, and the frames
+    // from there to the end: a last page that states too little (or nothing) loses
+    // nothing, and nothing before the tail is decoded. A stream that states no
+    // position at all is counted from its start.
+    for (auto tail = tailBytes;; tail *= 4)
+    {
+        const auto start = juce::jmax (ogg_int64_t { 0 }, streamBytes - tail);
+        const auto standsAt = start > 0 && ov_raw_seek (vorbis.get(), start) == 0 ? ov_pcm_tell (vorbis.get()) : -1;
+
+        if (standsAt >= 0 || start == 0)
+        {
+            if (standsAt >= 0)
+                startFrom (standsAt);
+            else if (! reopen())
+                return 0;
+
+            std::vector<float> block ((size_t) numChannels * 4096);
+
+            while (read (block.data(), 4096) > 0)
+            {
+            }
+
+            return position;
+        }
+    }
 }
 
 void VorbisDecoder::close()
@@ -95,15 +131,17 @@ void VorbisDecoder::startFrom (juce::int64 frame)
     silenceOwed = 0;
     pending = nullptr;
     pendingFrames = 0;
+    ended = false;
 }
 
 int VorbisDecoder::read (float* interleaved, int numFrames)
 {
+    const auto wanted = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numFrames, length - position);
     auto done = 0;
 
-    while (done < numFrames)
+    while (done < wanted)
     {
-        const auto space = numFrames - done;
+        const auto space = wanted - done;
         auto* dest = interleaved + (size_t) done * (size_t) numChannels;
 
         if (silenceOwed > 0)
@@ -127,11 +165,17 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
             position += frames;
             done += frames;
         }
-        else
+        else if (! isOpen || ended)
         {
-            if (! isOpen)
+            // The stream ended before its length (it was cut after the pages the
+            // length was found in were read): silence up to it.
+            if (length == unmeasured)
                 break;
 
+            silenceOwed = length - position;
+        }
+        else
+        {
             float** pcm = nullptr;
             int link = 0;
             const auto got = ov_read_float (vorbis.get(), &pcm, space, &link);
@@ -140,7 +184,10 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
                 continue;
 
             if (got <= 0)
-                break;
+            {
+                ended = true;
+                continue;
+            }
 
             const auto* info = ov_info (vorbis.get(), link);
             pending = pcm;
@@ -151,8 +198,7 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
             // Where the stream says these frames start: past where reading stands
             // only after a gap of lost pages.
             const auto start = ov_pcm_tell (vorbis.get()) - got;
-            const auto limit = claimedLength > 0 ? claimedLength : position;
-            silenceOwed = juce::jlimit (juce::int64 { 0 }, juce::jmax (juce::int64 { 0 }, limit - position), start - position);
+            silenceOwed = juce::jlimit (juce::int64 { 0 }, length - position, start - position);
         }
     }
 
@@ -161,37 +207,15 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
 
 bool VorbisDecoder::seek (juce::int64 frame)
 {
-    if ((isOpen || reopen()) && frame >= 0 && ov_pcm_seek (vorbis.get(), frame) == 0)
+    if ((isOpen || reopen()) && frame >= 0 && frame < length && ov_pcm_seek (vorbis.get(), frame) == 0)
     {
         startFrom (frame);
         return true;
     }
 
-    // A move libvorbisfile refuses (past its length) leaves it as it was, but one that
-    // fails on the way may not: open it afresh.
-    reopen();
-    return false;
-}
-
-juce::int64 VorbisDecoder::seekNearTheEnd()
-{
-    // A few pages of a few kilobytes each.
-    constexpr ogg_int64_t tailBytes = 65536;
-
-    if (! isOpen && ! reopen())
-        return -1;
-
-    const auto bytes = ov_raw_total (vorbis.get(), -1);
-
-    if (bytes < 0 || ov_raw_seek (vorbis.get(), juce::jmax (ogg_int64_t { 0 }, bytes - tailBytes)) != 0)
-    {
-        reopen();
-        return -1;
-    }
-
-    const auto frame = ov_pcm_tell (vorbis.get());
-    startFrom (juce::jmax (ogg_int64_t { -1 }, frame));
-    return frame;
+    // A move libvorbisfile refuses (past what its last page states) leaves it as it
+    // was, but one that fails on the way may not: open it afresh, at the start.
+    return reopen() && frame == 0;
 }
 
 } // namespace halcyra

@@ -9,14 +9,16 @@ namespace halcyra
 {
 
 /** Ogg Vorbis through libvorbisfile, which follows the stream's own positions: it
-    trims the end its last page states and moves to any frame exactly. Reading never
-    stops at the claimed length, so a last page that states too little loses nothing.
+    trims the end its last page states and moves to any frame exactly.
 
-    Where pages were lost (damaged, so libogg dropped them) the positions after the
-    gap jump ahead of the frames read: the gap is read as silence, up to the claimed
-    length, so that every frame stands where the stream says it does and a move
-    lands where reading would. Chained streams are read on; a link with other
-    channels than the first gives the first's, silent where it has none.
+    The length is where the pages a little before the end say they stand, and the
+    frames decoded from there to the end: a last page that states too little, or
+    nothing, loses nothing. Where pages were lost (damaged, so libogg dropped them)
+    the positions after the gap jump ahead of the frames read: the gap is read as
+    silence, so that every frame stands where the stream says it does and a move lands
+    where reading would; nothing is read past the length, and a stream that ends
+    before it reads as silence up to it. Chained streams are read on; a link with
+    other channels than the first gives the first's, silent where it has none.
     Threading as AudioDecoder's. */
 class VorbisDecoder final : public AudioDecoder
 {
@@ -28,13 +30,10 @@ public:
     int read (float* interleaved, int numFrames) override;
     bool seek (juce::int64 frame) override;
 
-    /** The last pages of the file, where it states positions: a stream whose last
-        page states none (or too little) is measured from there, not from its start. */
-    juce::int64 seekNearTheEnd() override;
-
 private:
     explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
 
+    juce::int64 findLength();
     bool reopen();
     void close();
     void startFrom (juce::int64 frame);
@@ -45,13 +44,14 @@ private:
 
     // Where the next frame read stands, the silence owed for a gap before the frames
     // the last decode gave, and those frames (libvorbis keeps them until it decodes
-    // again).
+    // again); whether the stream has given all it has.
     juce::int64 position = 0;
     juce::int64 silenceOwed = 0;
     float** pending = nullptr;
     int pendingChannels = 0;
     int pendingFrom = 0;
     int pendingFrames = 0;
+    bool ended = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisDecoder)
 };

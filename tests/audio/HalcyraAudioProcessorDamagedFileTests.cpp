@@ -116,6 +116,7 @@ namespace
         { "damaged-frames-decode-short.mp3", Verdict::plays },
         { "flac-read-stops-at-damage.flac", Verdict::plays },
         { "flac-numbered-from-one.flac", Verdict::plays },
+        { "flac-spliced-frames.flac", Verdict::plays },
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "vorbis-chain-serials-leak.ogg", Verdict::unreadable },
