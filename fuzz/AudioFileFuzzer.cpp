@@ -37,7 +37,7 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocksPerPass = 4;
 
-    // The bounce may read up to 4 GiB; the fuzzer reads whole only files that claim a
+    // The bounce may read up to 4 GiB; the fuzzer reads whole only files that hold a
     // few seconds, to stay within its own memory and time limits per input.
     constexpr juce::int64 largestWholeRead = juce::int64 { 1 } << 22;
 
@@ -93,7 +93,7 @@ namespace
     }
 
     /** A decoder of its own reads the file from its start until it gives no more: the
-        frames it got are the length the reader measured. */
+        frames it got are the length the reader found. */
     void checkLength (const uint8_t* data, size_t size, juce::int64 length)
     {
         juce::MemoryInputStream stream (data, size, false);
