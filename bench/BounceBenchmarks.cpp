@@ -1,11 +1,12 @@
 #include "EmbeddedRoomBank.h"
+#include "FlacHeader.h"
 #include "HalcyraAudioProcessor.h"
 #include "OfflineRender.h"
 #include "ProcessorTestSupport.h"
+#include "SndfileWriter.h"
 #include "SourceAudioFormat.h"
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <fstream>
 #include <functional>
@@ -216,15 +217,14 @@ namespace
     {
         TenMinuteFiles()
         {
-            write (wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-            write (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-            write (mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+            const auto second = test::noiseBuffer (channels, (int) rate, 11);
+            test::writeWithSndfile (wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, second, rate, 600);
+            test::writeWithSndfile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, second, rate, 600);
+            test::writeWithSndfile (mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, second, rate, 600);
 
             juce::MemoryBlock bytes;
             flac.loadFileAsData (bytes);
-            auto* streamInfo = static_cast<uint8_t*> (bytes.getData()) + 8;
-            streamInfo[13] &= 0xf0;
-            std::fill (streamInfo + 14, streamInfo + 18, 0);
+            test::setFlacTotal (bytes, 0);
             flacOfUnknownLength.replaceWithData (bytes.getData(), bytes.getSize());
         }
 
@@ -232,30 +232,6 @@ namespace
         {
             for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength })
                 file->deleteFile();
-        }
-
-        static void write (const juce::File& file, int format)
-        {
-            SF_INFO info {};
-            info.samplerate = (int) rate;
-            info.channels = channels;
-            info.format = format;
-            auto* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-
-            if (out == nullptr)
-                return;
-
-            const auto second = test::noiseBuffer (channels, (int) rate, 11);
-            std::vector<float> interleaved ((size_t) second.getNumSamples() * channels);
-
-            for (int i = 0; i < second.getNumSamples(); ++i)
-                for (int ch = 0; ch < channels; ++ch)
-                    interleaved[(size_t) (i * channels + ch)] = second.getSample (ch, i);
-
-            for (int seconds = 0; seconds < 600; ++seconds)
-                sf_writef_float (out, interleaved.data(), second.getNumSamples());
-
-            sf_close (out);
         }
 
         const juce::File wav = juce::File::createTempFile (".wav");

@@ -6,11 +6,12 @@
 //
 //     make_audio_file_seeds <output folder>
 
+#include "ChunkFile.h"
+#include "FlacHeader.h"
 #include "SilentMp3.h"
+#include "SndfileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <sndfile.h>
 
 #include <cmath>
 #include <iostream>
@@ -44,115 +45,70 @@ namespace
         return file.replaceWithData (bytes.data(), bytes.size());
     }
 
-    /** An MP3 behind the Info header LAME writes, through libsndfile. */
-    bool writeMp3 (const juce::File& file, int samples)
-    {
-        SF_INFO info {};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-        auto* mp3 = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-
-        if (mp3 == nullptr)
-            return false;
-
-        std::vector<float> audio ((size_t) samples * 2);
-
-        for (size_t i = 0; i < audio.size(); ++i)
-            audio[i] = 0.5f * std::sin (0.03f * (float) i);
-
-        const auto written = sf_writef_float (mp3, audio.data(), samples);
-        sf_close (mp3);
-        return written == samples;
-    }
-
-    void append (std::vector<uint8_t>& bytes, const char* tag, uint64_t value, int size, bool bigEndian = false)
-    {
-        if (tag != nullptr)
-            bytes.insert (bytes.end(), tag, tag + 4);
-
-        for (int i = 0; i < size; ++i)
-            bytes.push_back ((uint8_t) (value >> (8 * (bigEndian ? size - 1 - i : i))));
-    }
-
-    /** 16-bit mono WAV files of 100 samples: one with a LIST chunk of text before its
-        audio, and one in RF64 form. */
-    std::vector<uint8_t> waveWith (bool rf64)
+    /** 100 samples of a 16-bit ramp, in either byte order. */
+    std::vector<uint8_t> rampBytes (bool bigEndian)
     {
         std::vector<uint8_t> bytes;
-        append (bytes, rf64 ? "RF64" : "RIFF", rf64 ? 0xffffffff : 0, 4);
-        bytes.insert (bytes.end(), { 'W', 'A', 'V', 'E' });
-
-        if (rf64)
-        {
-            append (bytes, "ds64", 28, 4);
-            append (bytes, nullptr, 0, 8);
-            append (bytes, nullptr, 200, 8);
-            append (bytes, nullptr, 100, 8);
-            append (bytes, nullptr, 0, 4);
-        }
-
-        append (bytes, "fmt ", 16, 4);
-        append (bytes, nullptr, 1, 2);
-        append (bytes, nullptr, 1, 2);
-        append (bytes, nullptr, 44100, 4);
-        append (bytes, nullptr, 88200, 4);
-        append (bytes, nullptr, 2, 2);
-        append (bytes, nullptr, 16, 2);
-
-        if (! rf64)
-        {
-            append (bytes, "LIST", 16, 4);
-            bytes.insert (bytes.end(), { 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 4, 0, 0, 0, 'n', 'a', 'm', 0 });
-        }
-
-        append (bytes, "data", rf64 ? 0xffffffff : 200, 4);
 
         for (int i = 0; i < 100; ++i)
-            append (bytes, nullptr, (uint64_t) (i * 300), 2);
-
-        if (! rf64)
-            for (int i = 0; i < 4; ++i)
-                bytes[4 + (size_t) i] = (uint8_t) ((bytes.size() - 8) >> (8 * i));
+        {
+            const auto sample = (uint16_t) (i * 300);
+            bytes.push_back ((uint8_t) (bigEndian ? sample >> 8 : sample));
+            bytes.push_back ((uint8_t) (bigEndian ? sample : sample >> 8));
+        }
 
         return bytes;
     }
 
-    /** A 16-bit mono AIFF file of 100 samples with a marker chunk before its audio. */
+    // 16-bit mono at 44.1 kHz.
+    const std::vector<uint8_t> waveFormat { 1, 0, 1, 0, 0x44, 0xac, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0 };
+
+    /** A WAV file with a LIST chunk of text before its audio. */
+    std::vector<uint8_t> waveWithList()
+    {
+        const std::vector<uint8_t> info { 'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 4, 0, 0, 0, 'n', 'a', 'm', 0 };
+        return halcyra::test::ChunkFile ("RIFF", "WAVE", false).chunk ("fmt ", waveFormat).chunk ("LIST", info)
+                                                                .chunk ("data", rampBytes (false)).finish();
+    }
+
+    /** An RF64 file keeping its sizes in its ds64 chunk. */
+    std::vector<uint8_t> rf64()
+    {
+        const std::vector<uint8_t> ds64 { 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        return halcyra::test::ChunkFile ("RF64", "WAVE", false).chunk ("ds64", ds64).chunk ("fmt ", waveFormat)
+                                                                .chunk ("data", rampBytes (false), 0xffffffff).finish (0xffffffff);
+    }
+
+    /** An AIFF file with a marker chunk before its audio. */
     std::vector<uint8_t> aiffWithMarkers()
     {
-        std::vector<uint8_t> bytes;
-        append (bytes, "FORM", 0, 4, true);
-        bytes.insert (bytes.end(), { 'A', 'I', 'F', 'F' });
-        append (bytes, "COMM", 18, 4, true);
-        bytes.insert (bytes.end(), { 0, 1, 0, 0, 0, 100, 0, 16, 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 });
-        append (bytes, "MARK", 12, 4, true);
-        bytes.insert (bytes.end(), { 0, 1, 0, 1, 0, 0, 0, 50, 3, 'o', 'n', 'e' });
-        append (bytes, "SSND", 208, 4, true);
-        append (bytes, nullptr, 0, 8, true);
-
-        for (int i = 0; i < 100; ++i)
-            append (bytes, nullptr, (uint64_t) (i * 300), 2, true);
-
-        for (int i = 0; i < 4; ++i)
-            bytes[4 + (size_t) i] = (uint8_t) ((bytes.size() - 8) >> (24 - 8 * i));
-
-        return bytes;
+        const std::vector<uint8_t> common { 0, 1, 0, 0, 0, 100, 0, 16, 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        auto sound = std::vector<uint8_t> (8, 0);
+        const auto ramp = rampBytes (true);
+        sound.insert (sound.end(), ramp.begin(), ramp.end());
+        return halcyra::test::ChunkFile ("FORM", "AIFF", true).chunk ("COMM", common)
+                                                               .chunk ("MARK", { 0, 1, 0, 1, 0, 0, 0, 50, 3, 'o', 'n', 'e' })
+                                                               .chunk ("SSND", sound).finish();
     }
 
-    /** Clears the total of the FLAC stream header at file, as an encoder writing to a
-        pipe leaves it. */
+    /** A FLAC file whose stream header leaves its length unknown, as an encoder
+        writing to a pipe leaves it. */
     bool clearFlacTotal (const juce::File& file)
     {
         juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) && halcyra::test::setFlacTotal (bytes, 0) && file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
 
-        if (! file.loadFileAsData (bytes) || bytes.getSize() < 26)
-            return false;
+    /** An MP3 behind the Info header LAME writes. */
+    bool writeMp3 (const juce::File& file, int samples)
+    {
+        juce::AudioBuffer<float> audio (2, samples);
 
-        auto* info = static_cast<uint8_t*> (bytes.getData()) + 8;
-        info[13] &= 0xf0;
-        std::fill (info + 14, info + 18, 0);
-        return file.replaceWithData (bytes.getData(), bytes.getSize());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samples; ++i)
+                audio.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (i * (ch + 1))));
+
+        return halcyra::test::writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, 44100.0);
     }
 }
 
@@ -184,8 +140,8 @@ int main (int argc, char** argv)
                  && clearFlacTotal (folder.getChildFile ("unknown-length.flac"))
                  && writeMp3 (folder.getChildFile ("info.mp3"), 3000)
                  && writeBytes (folder.getChildFile ("silence.mp3"), halcyra::test::silentMp3 (3))
-                 && writeBytes (folder.getChildFile ("list.wav"), waveWith (false))
-                 && writeBytes (folder.getChildFile ("rf64.wav"), waveWith (true))
+                 && writeBytes (folder.getChildFile ("list.wav"), waveWithList())
+                 && writeBytes (folder.getChildFile ("rf64.wav"), rf64())
                  && writeBytes (folder.getChildFile ("markers.aiff"), aiffWithMarkers());
 
     if (! ok)

@@ -4,6 +4,8 @@
 #include "SplicedInputStream.h"
 #include "WaveAiffChunks.h"
 
+#include <algorithm>
+
 namespace halcyra
 {
 
@@ -49,10 +51,21 @@ namespace
         }
 
         const auto paddingEnd = juce::jmin (fileLength, offset + mostPaddingAfterTags);
-        uint8_t byte = 0;
+        uint8_t block[256];
 
-        while (offset < paddingEnd && readAt (file, offset, &byte, 1) && byte == 0)
-            ++offset;
+        while (offset < paddingEnd)
+        {
+            const auto size = (int) juce::jmin ((juce::int64) sizeof (block), paddingEnd - offset);
+
+            if (! readAt (file, offset, block, size))
+                break;
+
+            const auto zeros = (int) (std::find_if (block, block + size, [] (uint8_t b) { return b != 0; }) - block);
+            offset += zeros;
+
+            if (zeros < size)
+                break;
+        }
 
         return offset;
     }
@@ -131,7 +144,7 @@ std::optional<AudioContainer> AudioContainer::identify (juce::InputStream& file)
     const auto isAiff = tagIs (start, "FORM") && (tagIs (start + 8, "AIFF") || tagIs (start + 8, "AIFC"));
 
     if (isWave || isAiff)
-        return WaveAiffChunks::rebuild (file, fileLength);
+        return WaveAiffChunks::rebuild (file, fileLength, start);
 
     if (tagIs (start, "OggS"))
         return wholeWindow (Kind::oggVorbis, 0, fileLength);

@@ -6,6 +6,8 @@
 #include "SndfileDecoder.h"
 #include "VorbisDecoder.h"
 
+#include <vector>
+
 namespace halcyra
 {
 
@@ -25,6 +27,18 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (juce::InputStream& file)
     }
 
     return nullptr;
+}
+
+juce::int64 AudioDecoder::readToTheEnd()
+{
+    constexpr int blockFrames = 4096;
+    std::vector<float> block ((size_t) numChannels * blockFrames);
+    juce::int64 frames = 0;
+
+    for (int got; (got = read (block.data(), blockFrames)) > 0;)
+        frames += got;
+
+    return frames;
 }
 
 } // namespace halcyra

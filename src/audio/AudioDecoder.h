@@ -46,6 +46,10 @@ public:
         somewhere unknown, but can still be moved. */
     virtual bool seek (juce::int64 frame) = 0;
 
+    /** Reads on from where the decoder stands until it gives no more, and returns how
+        many frames that was. */
+    juce::int64 readToTheEnd();
+
 protected:
     AudioDecoder() = default;
 

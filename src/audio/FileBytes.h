@@ -31,31 +31,35 @@ inline juce::int64 seek (juce::InputStream& file, juce::int64 offset, int whence
     return base + offset;
 }
 
+/** The stream a decoding library's callbacks were handed as their user data. */
+inline juce::InputStream& streamOf (void* user)
+{
+    return *static_cast<juce::InputStream*> (user);
+}
+
+/** Reads up to count bytes into dest, as many as the stream gives: InputStream::read
+    takes an int, so a larger request goes in pieces. */
+inline int64_t readUpTo (juce::InputStream& stream, void* dest, int64_t count)
+{
+    auto* bytes = static_cast<char*> (dest);
+    int64_t done = 0;
+
+    while (done < count)
+    {
+        const auto got = stream.read (bytes + done, (int) juce::jmin (count - done, int64_t { 1 } << 30));
+
+        if (got <= 0)
+            break;
+
+        done += got;
+    }
+
+    return done;
+}
+
 inline bool tagIs (const uint8_t* bytes, const char* tag)
 {
     return std::memcmp (bytes, tag, 4) == 0;
-}
-
-inline uint32_t bigEndian32 (const uint8_t* bytes)
-{
-    return (uint32_t) bytes[0] << 24 | (uint32_t) bytes[1] << 16 | (uint32_t) bytes[2] << 8 | bytes[3];
-}
-
-inline uint32_t littleEndian32 (const uint8_t* bytes)
-{
-    return (uint32_t) bytes[3] << 24 | (uint32_t) bytes[2] << 16 | (uint32_t) bytes[1] << 8 | bytes[0];
-}
-
-inline uint64_t littleEndian64 (const uint8_t* bytes)
-{
-    return (uint64_t) littleEndian32 (bytes + 4) << 32 | littleEndian32 (bytes);
-}
-
-/** Appends value to bytes in the given byte order, numBytes of it. */
-inline void append (juce::MemoryOutputStream& out, uint64_t value, int numBytes, bool bigEndian)
-{
-    for (int i = 0; i < numBytes; ++i)
-        out.writeByte ((char) (value >> (8 * (bigEndian ? numBytes - 1 - i : i))));
 }
 
 } // namespace halcyra::FileBytes

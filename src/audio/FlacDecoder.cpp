@@ -1,5 +1,7 @@
 #include "FlacDecoder.h"
 
+#include "FileBytes.h"
+
 #include <FLAC/stream_decoder.h>
 
 namespace halcyra
@@ -32,10 +34,8 @@ struct FlacDecoder::Library
 
     static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
     {
-        // libFLAC asks for a few kilobytes at a time.
-        const auto got = streamOf (client).read (buffer, (int) juce::jmin (*bytes, (size_t) 1 << 30));
-        *bytes = (size_t) juce::jmax (0, got);
-        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        *bytes = (size_t) FileBytes::readUpTo (streamOf (client), buffer, (int64_t) *bytes);
+        return *bytes > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
 
     static FLAC__StreamDecoderSeekStatus seekBytes (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)

@@ -5,22 +5,16 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <mpg123.h>
 
-#include <vector>
-
 namespace halcyra
 {
 
 namespace
 {
-    juce::InputStream& streamOf (void* source)
-    {
-        return *static_cast<juce::InputStream*> (source);
-    }
+    using FileBytes::streamOf;
 
     mpg123_ssize_t readBytes (void* source, void* dest, size_t count)
     {
-        // InputStream::read takes an int; libmpg123 asks for a frame or a buffer's worth.
-        return streamOf (source).read (dest, (int) juce::jmin (count, (size_t) 1 << 30));
+        return FileBytes::readUpTo (streamOf (source), dest, (int64_t) count);
     }
 
     void allowFormats (mpg123_handle* handle, int channels)
@@ -92,13 +86,7 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
     if (decoder->length < 0)
     {
         decoder->length = unmeasured;
-        std::vector<float> block ((size_t) channels * 4096);
-        juce::int64 frames = 0;
-
-        for (int got; (got = decoder->read (block.data(), 4096)) > 0;)
-            frames += got;
-
-        decoder->length = frames;
+        decoder->length = decoder->readToTheEnd();
 
         if (! decoder->seek (0))
             return nullptr;

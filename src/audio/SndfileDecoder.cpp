@@ -43,10 +43,7 @@ namespace
     }
 
     // libsndfile reaches the file only through these.
-    juce::InputStream& streamOf (void* user)
-    {
-        return *static_cast<juce::InputStream*> (user);
-    }
+    using FileBytes::streamOf;
 
     sf_count_t streamLength (void* user)
     {
@@ -60,23 +57,7 @@ namespace
 
     sf_count_t streamRead (void* destination, sf_count_t count, void* user)
     {
-        auto& stream = streamOf (user);
-        auto* bytes = static_cast<char*> (destination);
-        sf_count_t done = 0;
-
-        // InputStream::read takes an int, so a huge request goes in pieces.
-        while (done < count)
-        {
-            const auto piece = (int) juce::jmin (count - done, sf_count_t { 1 << 30 });
-            const auto got = stream.read (bytes + done, piece);
-
-            if (got <= 0)
-                break;
-
-            done += got;
-        }
-
-        return done;
+        return FileBytes::readUpTo (streamOf (user), destination, count);
     }
 
     sf_count_t streamTell (void* user)
@@ -102,9 +83,8 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open (juce::InputStream& file, c
 {
     std::unique_ptr<SndfileDecoder> decoder (new SndfileDecoder (container.openStream (file)));
     SF_INFO info {};
-    decoder->file = sf_open_virtual (&streamIo, SFM_READ, &info, decoder->stream.get());
 
-    if (decoder->file == nullptr || ! isOfferedFormat (info.format) || info.channels < 1)
+    if (! decoder->reopen (info) || ! isOfferedFormat (info.format) || info.channels < 1)
         return nullptr;
 
     decoder->numChannels = info.channels;
@@ -124,17 +104,23 @@ void SndfileDecoder::close()
     file = nullptr;
 }
 
-bool SndfileDecoder::reopen()
+bool SndfileDecoder::reopen (SF_INFO& info)
 {
     close();
-    SF_INFO info {};
     stream->setPosition (0);
     file = sf_open_virtual (&streamIo, SFM_READ, &info, stream.get());
 
-    if (file != nullptr && info.channels != numChannels)
+    // Opened afresh, the file is the one it was.
+    if (file != nullptr && numChannels > 0 && info.channels != numChannels)
         close();
 
     return file != nullptr;
+}
+
+bool SndfileDecoder::reopen()
+{
+    SF_INFO info {};
+    return reopen (info);
 }
 
 int SndfileDecoder::read (float* interleaved, int numFrames)

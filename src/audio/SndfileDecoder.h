@@ -4,6 +4,7 @@
 #include "AudioDecoder.h"
 
 struct sf_private_tag;
+struct SF_INFO;
 
 namespace halcyra
 {
@@ -29,6 +30,7 @@ public:
 private:
     explicit SndfileDecoder (std::unique_ptr<juce::InputStream> stream);
 
+    bool reopen (SF_INFO& info);
     bool reopen();
     void close();
 

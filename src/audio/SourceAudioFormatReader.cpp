@@ -26,13 +26,7 @@ SourceAudioFormatReader::SourceAudioFormatReader (juce::InputStream* stream)
 {
 }
 
-// The decoder, and the buffer it reads through, go before the base class deletes the
-// stream.
-SourceAudioFormatReader::~SourceAudioFormatReader()
-{
-    decoder.reset();
-    buffered.reset();
-}
+SourceAudioFormatReader::~SourceAudioFormatReader() = default;
 
 std::unique_ptr<SourceAudioFormatReader> SourceAudioFormatReader::create (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
@@ -122,7 +116,7 @@ bool SourceAudioFormatReader::readSamples (int* const* destChannels, int numDest
             if (got <= 0)
                 break;
 
-            for (int ch = 0; ch < juce::jmin (numDestChannels, channels); ++ch)
+            for (int ch = 0; ch < numDestChannels; ++ch)
             {
                 if (destChannels[ch] == nullptr)
                     continue;
@@ -145,14 +139,11 @@ bool SourceAudioFormatReader::readSamples (int* const* destChannels, int numDest
     }
 
     // Past the end, or where a damaged file cannot be read on from here: silence for
-    // the rest, and for channels the file does not have.
+    // the rest.
     for (int ch = 0; ch < numDestChannels; ++ch)
         if (destChannels[ch] != nullptr)
-        {
-            const auto filled = ch < channels ? done : 0;
-            juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer + filled,
-                                                numSamples - filled);
-        }
+            juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer + done,
+                                                numSamples - done);
 
     // A mono file read into a stereo buffer is copied to the right side by the caller,
     // which it skips after a false.

@@ -46,7 +46,9 @@ private:
 
     bool moveTo (juce::int64 frame);
 
-    // The decoders read through a buffer: libmpg123 reads a frame at a time.
+    // The decoder reads through a buffer (libmpg123 reads a frame at a time). Members go
+    // in the reverse of this order, the decoder first, and both before the base class
+    // deletes the stream they read.
     std::unique_ptr<juce::BufferedInputStream> buffered;
     std::unique_ptr<AudioDecoder> decoder;
     juce::int64 nextFrame = -1;

@@ -5,26 +5,17 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vorbis/vorbisfile.h>
 
-#include <vector>
-
 namespace halcyra
 {
 
 namespace
 {
-    juce::InputStream& streamOf (void* source)
-    {
-        return *static_cast<juce::InputStream*> (source);
-    }
+    using FileBytes::streamOf;
 
     size_t readBytes (void* dest, size_t size, size_t count, void* source)
     {
-        if (size == 0)
-            return 0;
-
-        // InputStream::read takes an int; libvorbisfile asks for a few kilobytes.
-        const auto wanted = (int) juce::jmin ((juce::uint64) count, (juce::uint64) (1 << 30) / size) * (int) size;
-        return (size_t) juce::jmax (0, streamOf (source).read (dest, wanted)) / size;
+        // libvorbisfile asks for bytes (size 1), a few kilobytes at a time.
+        return size == 0 ? 0 : (size_t) FileBytes::readUpTo (streamOf (source), dest, (int64_t) (size * count)) / size;
     }
 
     int seekBytes (void* source, ogg_int64_t offset, int whence)
@@ -67,7 +58,7 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open (juce::InputStream& file, con
     decoder->numChannels = info->channels;
     decoder->sampleRate = (double) info->rate;
     decoder->length = decoder->findLength();
-    return decoder->reopen() ? std::move (decoder) : nullptr;
+    return decoder->seek (0) ? std::move (decoder) : nullptr;
 }
 
 juce::int64 VorbisDecoder::findLength()
@@ -93,12 +84,7 @@ juce::int64 VorbisDecoder::findLength()
             else if (! reopen())
                 return 0;
 
-            std::vector<float> block ((size_t) numChannels * 4096);
-
-            while (read (block.data(), 4096) > 0)
-            {
-            }
-
+            readToTheEnd();
             return position;
         }
     }

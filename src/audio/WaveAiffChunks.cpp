@@ -31,7 +31,22 @@ namespace
 
         uint32_t sizeIn (const uint8_t* bytes) const
         {
-            return bigEndian ? bigEndian32 (bytes) : littleEndian32 (bytes);
+            return bigEndian ? juce::ByteOrder::bigEndianInt (bytes) : juce::ByteOrder::littleEndianInt (bytes);
+        }
+
+        void writeSize (juce::MemoryOutputStream& out, juce::int64 size) const
+        {
+            bigEndian ? out.writeIntBigEndian ((int) (uint32_t) size) : out.writeInt ((int) (uint32_t) size);
+        }
+
+        void writeChunk (juce::MemoryOutputStream& out, const char* tag, const juce::MemoryBlock& content) const
+        {
+            out.write (tag, 4);
+            writeSize (out, (juce::int64) content.getSize());
+            out << content;
+
+            if ((content.getSize() & 1) != 0)
+                out.writeByte (0);
         }
 
         /** Where the chunk whose content starts at content and is size bytes long is
@@ -102,16 +117,6 @@ namespace
         return declared < 0 ? held : juce::jmin (declared, held);
     }
 
-    void appendChunk (juce::MemoryOutputStream& out, const char* tag, const juce::MemoryBlock& content, bool bigEndian)
-    {
-        out.write (tag, 4);
-        append (out, content.getSize(), 4, bigEndian);
-        out.write (content.getData(), content.getSize());
-
-        if ((content.getSize() & 1) != 0)
-            out.writeByte (0);
-    }
-
     AudioContainer containerOf (juce::MemoryOutputStream& head, juce::int64 audioStart, juce::int64 audioBytes)
     {
         AudioContainer container;
@@ -138,7 +143,7 @@ namespace
                 uint8_t sizes[16];
 
                 if (readAt (file, content, sizes, 16))
-                    ds64AudioSize = (juce::int64) juce::jmin (littleEndian64 (sizes + 8), (uint64_t) std::numeric_limits<juce::int64>::max());
+                    ds64AudioSize = (juce::int64) juce::jmin (juce::ByteOrder::littleEndianInt64 (sizes + 8), (juce::uint64) std::numeric_limits<juce::int64>::max());
             }
             else if (tagIs (header, "fmt ") && format.isEmpty())
             {
@@ -178,7 +183,7 @@ namespace
         if (fitsRiff || walk.bigEndian)
         {
             head.write (walk.bigEndian ? "RIFX" : "RIFF", 4);
-            append (head, (uint64_t) (headerBytes + audioBytes), 4, walk.bigEndian);
+            walk.writeSize (head, headerBytes + audioBytes);
             head.write ("WAVE", 4);
         }
         else
@@ -187,19 +192,19 @@ namespace
             // sample count (libsndfile counts it from the audio), and no table.
             constexpr int ds64Bytes = 28;
             head.write ("RF64", 4);
-            append (head, unknownSize, 4, false);
+            head.writeInt ((int) unknownSize);
             head.write ("WAVE", 4);
             head.write ("ds64", 4);
-            append (head, ds64Bytes, 4, false);
-            append (head, (uint64_t) (headerBytes + 8 + ds64Bytes + audioBytes), 8, false);
-            append (head, (uint64_t) audioBytes, 8, false);
-            append (head, 0, 8, false);
-            append (head, 0, 4, false);
+            head.writeInt (ds64Bytes);
+            head.writeInt64 (headerBytes + 8 + ds64Bytes + audioBytes);
+            head.writeInt64 (audioBytes);
+            head.writeInt64 (0);
+            head.writeInt (0);
         }
 
-        appendChunk (head, "fmt ", format, walk.bigEndian);
+        walk.writeChunk (head, "fmt ", format);
         head.write ("data", 4);
-        append (head, fitsRiff || walk.bigEndian ? (uint64_t) audioBytes : unknownSize, 4, walk.bigEndian);
+        walk.writeSize (head, fitsRiff || walk.bigEndian ? audioBytes : (juce::int64) unknownSize);
 
         return containerOf (head, audioStart, audioBytes);
     }
@@ -227,13 +232,14 @@ namespace
                 // size, eight bytes a size too small for them cannot have been written
                 // for: such a file, or one whose size was left at 0xFFFFFFFF, was never
                 // finalised and its audio runs to the end.
-                uint8_t offset[4];
+                uint8_t offsetBytes[4];
 
-                if (! readAt (file, content, offset, 4))
+                if (! readAt (file, content, offsetBytes, 4))
                     return false;
 
-                audioStart = content + 8 + bigEndian32 (offset);
-                declaredAudio = sizeWord < 8 || sizeWord == unknownSize ? -1 : juce::jmax (juce::int64 { 0 }, size - 8 - bigEndian32 (offset));
+                const auto offset = (juce::int64) juce::ByteOrder::bigEndianInt (offsetBytes);
+                audioStart = content + 8 + offset;
+                declaredAudio = sizeWord < 8 || sizeWord == unknownSize ? -1 : juce::jmax (juce::int64 { 0 }, size - 8 - offset);
             }
 
             return ! damaged && declaredAudio >= 0 && (common.isEmpty() || audioStart < 0);
@@ -249,24 +255,19 @@ namespace
 
         juce::MemoryOutputStream head;
         head.write ("FORM", 4);
-        append (head, (uint64_t) (headerBytes + audioBytes), 4, true);
+        walk.writeSize (head, headerBytes + audioBytes);
         head.write (form + 8, 4);
-        appendChunk (head, "COMM", common, true);
+        walk.writeChunk (head, "COMM", common);
         head.write ("SSND", 4);
-        append (head, (uint64_t) (8 + audioBytes), 4, true);
-        append (head, 0, 8, true);
+        walk.writeSize (head, 8 + audioBytes);
+        head.writeInt64 (0);
 
         return containerOf (head, audioStart, audioBytes);
     }
 }
 
-std::optional<AudioContainer> rebuild (juce::InputStream& file, juce::int64 fileLength)
+std::optional<AudioContainer> rebuild (juce::InputStream& file, juce::int64 fileLength, const uint8_t* start)
 {
-    uint8_t start[12];
-
-    if (! readAt (file, 0, start, 12))
-        return {};
-
     return tagIs (start, "FORM") ? rebuildAiff (file, fileLength, start) : rebuildWave (file, fileLength, start);
 }
 

@@ -17,8 +17,8 @@ namespace halcyra::WaveAiffChunks
     end. Nothing when there is no format chunk, or no audio chunk, before a chunk
     runs past the end.
 
-    fileLength is file's length in bytes; file's first twelve bytes must name the
-    container (AudioContainer::identify checks them). */
-std::optional<AudioContainer> rebuild (juce::InputStream& file, juce::int64 fileLength);
+    fileLength is file's length in bytes, and start its first twelve bytes, which must
+    name the container (AudioContainer::identify checks them). */
+std::optional<AudioContainer> rebuild (juce::InputStream& file, juce::int64 fileLength, const uint8_t* start);
 
 } // namespace halcyra::WaveAiffChunks

@@ -1,10 +1,12 @@
 #include "AudioFiles.h"
 
 #include "AudioDecoder.h"
+#include "FlacHeader.h"
+#include "SndfileWriter.h"
 #include "SourceAudioFormat.h"
+#include "TestBanks.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -31,18 +33,6 @@ namespace
     {
         for (int i = 0; i < 4; ++i)
             bytes.push_back ((uint8_t) text[i]);
-    }
-
-    std::vector<uint8_t> bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
-        return { static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize() };
-    }
-
-    void replaceBytes (const juce::File& file, const std::vector<uint8_t>& bytes)
-    {
-        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
     }
 
     void putBigEndian32 (uint8_t* bytes, uint32_t value)
@@ -192,39 +182,13 @@ void claimFlacLength (const juce::File& file, int64_t totalSamples)
 {
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
-    ASSERT_GT (bytes.getSize(), (size_t) 26);
-
-    // "fLaC", the block header, then the stream header, whose 36-bit total sample
-    // count takes the low four bits of its 14th byte and the four bytes after it.
-    auto* info = static_cast<uint8_t*> (bytes.getData()) + 8;
-    ASSERT_EQ (std::memcmp (bytes.getData(), "fLaC", 4), 0);
-    info[13] = (uint8_t) ((info[13] & 0xf0) | ((totalSamples >> 32) & 0x0f));
-
-    for (int i = 0; i < 4; ++i)
-        info[14 + i] = (uint8_t) (totalSamples >> (24 - 8 * i));
-
+    ASSERT_TRUE (setFlacTotal (bytes, totalSamples)) << file.getFileName();
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
 void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    SF_INFO info {};
-    info.samplerate = (int) sampleRate;
-    info.channels = audio.getNumChannels();
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-
-    file.deleteFile();
-    auto* mp3 = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-    ASSERT_NE (mp3, nullptr) << sf_strerror (nullptr);
-
-    std::vector<float> interleaved ((size_t) audio.getNumSamples() * (size_t) info.channels);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int ch = 0; ch < info.channels; ++ch)
-            interleaved[(size_t) i * (size_t) info.channels + (size_t) ch] = audio.getSample (ch, i);
-
-    EXPECT_EQ (sf_writef_float (mp3, interleaved.data(), audio.getNumSamples()), audio.getNumSamples());
-    sf_close (mp3);
+    ASSERT_TRUE (writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, sampleRate)) << sf_strerror (nullptr);
 }
 
 void claimMp3Frames (const juce::File& file, std::optional<uint32_t> frames)
@@ -248,7 +212,7 @@ void claimMp3Frames (const juce::File& file, std::optional<uint32_t> frames)
         mp3[frameEnd - 4] = mp3[frameEnd - 3] = mp3[frameEnd - 2] = mp3[frameEnd - 1] = 0;
     }
 
-    replaceBytes (file, mp3);
+    writeBytes (file, mp3);
 }
 
 void removeMp3InfoFrame (const juce::File& file)
@@ -256,7 +220,7 @@ void removeMp3InfoFrame (const juce::File& file)
     auto mp3 = bytesOf (file);
     xingTagOffset (mp3);
     mp3.erase (mp3.begin(), mp3.begin() + (std::ptrdiff_t) mpegFrameBytes (mp3.data()));
-    replaceBytes (file, mp3);
+    writeBytes (file, mp3);
 }
 
 void claimOggLength (const juce::File& file, int64_t granule)
@@ -291,24 +255,21 @@ void claimOggLength (const juce::File& file, int64_t granule)
     for (int i = 0; i < 4; ++i)
         page[22 + i] = (uint8_t) (checksum >> (8 * i));
 
-    replaceBytes (file, ogg);
+    writeBytes (file, ogg);
+}
+
+std::vector<uint8_t> bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+    return { static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize() };
 }
 
 juce::int64 decodedFrames (const juce::File& file)
 {
     juce::FileInputStream stream (file);
     const auto decoder = AudioDecoder::open (stream);
-
-    if (decoder == nullptr)
-        return -1;
-
-    std::vector<float> block ((size_t) decoder->getNumChannels() * 4096);
-    juce::int64 frames = 0;
-
-    for (int got; (got = decoder->read (block.data(), 4096)) > 0;)
-        frames += got;
-
-    return frames;
+    return decoder != nullptr ? decoder->readToTheEnd() : -1;
 }
 
 } // namespace halcyra::test

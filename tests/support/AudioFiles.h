@@ -80,4 +80,7 @@ void claimOggLength (const juce::File& file, int64_t granule);
     player and the bounce read it with. */
 juce::int64 decodedFrames (const juce::File& file);
 
+/** The bytes of file; fails the running test if it cannot be read. */
+std::vector<uint8_t> bytesOf (const juce::File& file);
+
 } // namespace halcyra::test

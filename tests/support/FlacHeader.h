@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace halcyra::test
+{
+
+/** Rewrites the total sample count in the stream header of a FLAC file's bytes (the
+    stream header first, as JUCE's and libsndfile's writers make it), so it claims
+    totalSamples, up to 2^36 - 1 (0: a length not known when the header was written).
+    False when the bytes are no such file. Header-only, so the fuzzers' seed writer
+    and the benchmarks need no test library. */
+inline bool setFlacTotal (juce::MemoryBlock& bytes, int64_t totalSamples)
+{
+    if (bytes.getSize() < 26 || std::memcmp (bytes.getData(), "fLaC", 4) != 0)
+        return false;
+
+    // "fLaC", the block header, then the stream header, whose 36-bit total takes the
+    // low four bits of its 14th byte and the four bytes after it.
+    auto* info = static_cast<uint8_t*> (bytes.getData()) + 8;
+    info[13] = (uint8_t) ((info[13] & 0xf0) | ((totalSamples >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = (uint8_t) (totalSamples >> (24 - 8 * i));
+
+    return true;
+}
+
+} // namespace halcyra::test
