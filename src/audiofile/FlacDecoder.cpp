@@ -4,6 +4,8 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
+
 namespace halcyra
 {
 
@@ -155,8 +157,9 @@ bool FlacDecoder::restart()
 
 void FlacDecoder::forget (juce::int64 nextFrame)
 {
+    runs.clear();
+    runsRead = 0;
     decodedFrames = framesRead = 0;
-    silenceOwed = 0;
     decodedEnd = nextFrame;
     ended = false;
 }
@@ -182,18 +185,11 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         return;
     }
 
-    if (framesRead == decodedFrames)
-        decodedFrames = framesRead = 0;
-
-    // Past what was decoded lies a gap libFLAC did not fill (it fills five seconds at
-    // most), read as silence. The frames libFLAC gives in one call follow each other,
-    // so a gap only ever comes before the first of them.
-    if (first > decodedEnd && decodedFrames == 0)
-    {
-        const auto gapEnd = juce::jmin (first, length);
-        silenceOwed += juce::jmax (juce::int64 { 0 }, gapEnd - decodedEnd);
-        decodedEnd = juce::jmax (decodedEnd, gapEnd);
-    }
+    // Past what was decoded lies a gap: libFLAC fills up to 50 frames of it with silence
+    // and hands over the frame after it in the same call, so a gap can stand between
+    // two frames of one call.
+    if (first > decodedEnd)
+        appendSilence (juce::jmin (first, length) - decodedEnd);
 
     // Of the frame, only what lies after what was decoded (a frame numbered back is a
     // copy of one read already) and before the end is kept.
@@ -204,6 +200,18 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         return;
 
     const auto skipped = (int) (keptFrom - first);
+    const auto isSilent = std::all_of (samples, samples + juce::jmin (channels, numChannels), [&] (const int* channel)
+    {
+        return std::all_of (channel + skipped, channel + skipped + kept, [] (int sample) { return sample == 0; });
+    });
+
+    // The silence libFLAC fills a gap with, like any silent frame, is kept as a count.
+    if (isSilent)
+    {
+        appendSilence (kept);
+        return;
+    }
+
     decoded.resize (juce::jmax (decoded.size(), (size_t) (decodedFrames + kept) * (size_t) numChannels));
 
     // Integers of `bits` bits become floats of -1 to 1; a frame of other channels than
@@ -215,8 +223,24 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         for (int ch = 0; ch < numChannels; ++ch)
             *dest++ = ch < channels ? (float) samples[ch][skipped + i] * scale : 0.0f;
 
+    if (runs.empty())
+        runs.push_back ({});
+
+    runs.back().frames += kept;
     decodedFrames += kept;
     decodedEnd = keptFrom + kept;
+}
+
+void FlacDecoder::appendSilence (juce::int64 frames)
+{
+    if (frames <= 0)
+        return;
+
+    if (runs.empty() || runs.back().frames > 0)
+        runs.push_back ({});
+
+    runs.back().silence += frames;
+    decodedEnd += frames;
 }
 
 int FlacDecoder::read (float* interleaved, int numFrames)
@@ -227,30 +251,40 @@ int FlacDecoder::read (float* interleaved, int numFrames)
     {
         auto* dest = interleaved + (size_t) done * (size_t) numChannels;
 
-        if (silenceOwed > 0)
+        if (runsRead < runs.size())
         {
-            const auto frames = (int) juce::jmin ((juce::int64) (numFrames - done), silenceOwed);
-            std::fill_n (dest, (size_t) frames * (size_t) numChannels, 0.0f);
-            silenceOwed -= frames;
-            done += frames;
-        }
-        else if (framesRead < decodedFrames)
-        {
-            const auto frames = juce::jmin (numFrames - done, decodedFrames - framesRead);
-            std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels, dest);
-            framesRead += frames;
-            done += frames;
+            auto& run = runs[runsRead];
+
+            if (run.silence > 0)
+            {
+                const auto frames = (int) juce::jmin ((juce::int64) (numFrames - done), run.silence);
+                std::fill_n (dest, (size_t) frames * (size_t) numChannels, 0.0f);
+                run.silence -= frames;
+                done += frames;
+            }
+            else if (run.frames > 0)
+            {
+                const auto frames = juce::jmin (numFrames - done, run.frames);
+                std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels, dest);
+                run.frames -= frames;
+                framesRead += frames;
+                done += frames;
+            }
+            else
+            {
+                ++runsRead;
+            }
         }
         else if (decodedEnd < length && ! ended)
         {
+            forget (decodedEnd);
             decodeMore();
         }
         else if (decodedEnd < length)
         {
             // The stream ended before its last frame could be reached again: silence
             // up to where that frame ends.
-            silenceOwed = length - decodedEnd;
-            decodedEnd = length;
+            appendSilence (length - decodedEnd);
         }
         else
         {

@@ -15,8 +15,10 @@ namespace halcyra
     in the last stretch of the file: finding it decodes a few frames, whatever the
     stream header claims. Reading goes on past damage (libFLAC finds the next frame
     after bytes it cannot read); frames missing between two others are read as
-    silence, a frame numbered before what was already read (a copy of an earlier one)
-    gives only what lies past it, and nothing is read past the length.
+    silence, however long the gap (silence is kept as a count, never as samples), a
+    frame numbered before what was already read (a copy of an earlier one) gives only
+    what lies past it, and nothing is read past the length: reading from the start
+    gives exactly the length.
 
     Threading as AudioDecoder's. */
 class FlacDecoder final : public AudioDecoder
@@ -49,12 +51,22 @@ private:
     bool measuring = false;
     juce::int64 furthestEnd = -1;
 
-    // The first frame's number; the silence owed for a gap before what libFLAC decoded
-    // and was not read yet, interleaved (one call may give several frames: those it
-    // fills a gap with, then the next it found); how much of it was read; and where
-    // its end stands.
+    /** Silence, then frames of what libFLAC decoded, in the order they play. */
+    struct Run
+    {
+        juce::int64 silence = 0;
+        int frames = 0;
+    };
+
+    void appendSilence (juce::int64 frames);
+
+    // The first frame's number; what libFLAC decoded and was not read yet, as runs (one
+    // call may give several frames: those it fills part of a gap with, then the next it
+    // found, with the rest of the gap before it), their frames interleaved in
+    // `decoded`; how much of that was read; and where the end of it all stands.
     juce::int64 firstNumber = -1;
-    juce::int64 silenceOwed = 0;
+    std::vector<Run> runs;
+    size_t runsRead = 0;
     std::vector<float> decoded;
     int decodedFrames = 0;
     int framesRead = 0;
