@@ -7,8 +7,9 @@ namespace halcyra
 
 namespace
 {
-    // The extensions JUCE's own readers answered to, so the same files open as before.
-    const char* const extensions[] = { ".wav", ".bwf", ".aiff", ".aif", ".flac", ".ogg", ".mp3", nullptr };
+    // The extensions these kinds of file are given, Xiph's .oga for Ogg audio and the
+    // compressed AIFF's .aifc among them.
+    const char* const extensions[] = { ".wav", ".bwf", ".aiff", ".aif", ".aifc", ".flac", ".ogg", ".oga", ".mp3", nullptr };
 }
 
 SourceAudioFormat::SourceAudioFormat()
@@ -23,6 +24,7 @@ juce::Array<int> SourceAudioFormat::getPossibleBitDepths()    { return {}; }
 bool SourceAudioFormat::canDoStereo()                         { return true; }
 bool SourceAudioFormat::canDoMono()                           { return true; }
 bool SourceAudioFormat::isCompressed()                        { return true; }
+bool SourceAudioFormat::canHandleFile (const juce::File&)     { return true; }
 
 juce::AudioFormatReader* SourceAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {

@@ -5,10 +5,11 @@
 namespace halcyra
 {
 
-/** The one format the source player and the bounce open user files with: WAV (with
-    its BWF name), AIFF, FLAC, Ogg Vorbis and MP3, each read by a decoder made for
-    damaged input behind SourceAudioFormatReader instead of JUCE's own parsers, which
-    a damaged file can crash or hang. It reads only; writing stays with JUCE's WAV
+/** The one format the source player and the bounce open user files with: WAV, AIFF,
+    FLAC, Ogg Vorbis and MP3, each read by a decoder made for damaged input behind
+    SourceAudioFormatReader instead of JUCE's own parsers, which a damaged file can
+    crash or hang. A file is judged by its bytes, whatever its name: the extensions
+    are only what the file dialogs list. It reads only; writing stays with JUCE's WAV
     writer.
 
     Any thread; each reader it makes is used by one thread at a time. */
@@ -23,6 +24,9 @@ public:
     bool canDoStereo() override;
     bool canDoMono() override;
     bool isCompressed() override;
+
+    /** Always true: whether the file is one this format reads, its bytes tell. */
+    bool canHandleFile (const juce::File&) override;
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
 

@@ -10,7 +10,7 @@ void FilePlayerPanel::chooseFileToLoad()
     // Held until the next dialog or the panel's end, so the result callback always runs
     // while its chooser exists.
     chooser = std::make_unique<juce::FileChooser> ("Load an audio file", juce::File(),
-                                                   "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.wma", true, false, nullptr);
+                                                   "*.wav;*.aif;*.aiff;*.aifc;*.flac;*.mp3;*.ogg;*.oga;*.wma", true, false, nullptr);
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [this] (const juce::FileChooser& fc) { loadChosenFile (fc.getResult()); });
