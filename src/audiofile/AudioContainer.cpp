@@ -1,6 +1,7 @@
 #include "AudioContainer.h"
 
 #include "FileBytes.h"
+#include "MpegFrameHeader.h"
 #include "SplicedInputStream.h"
 #include "WaveAiffChunks.h"
 
@@ -21,14 +22,9 @@ namespace
 
     constexpr int streamInfoBytes = 34;
 
-    /** Whether bytes hold an MPEG audio frame header: the sync, and a version,
-        layer, bit rate and sample rate that are not the reserved values. */
-    bool isMpegFrameHeader (const uint8_t* bytes)
-    {
-        return bytes[0] == 0xff && (bytes[1] & 0xe0) == 0xe0
-            && ((bytes[1] >> 3) & 3) != 1 && ((bytes[1] >> 1) & 3) != 0
-            && (bytes[2] >> 4) != 15 && ((bytes[2] >> 2) & 3) != 3;
-    }
+    // How far past the end of the tags the first frame of MPEG audio is looked for
+    // when none stands there: a tag writer's error is a few bytes.
+    constexpr int mostBytesToFirstFrame = 65536;
 
     /** Where the audio after the ID3v2 tags at offset starts: any number of them,
         each with its footer when its flags announce one, and the zeros a tag writer
@@ -125,6 +121,51 @@ namespace
         container.windowLength = fileLength - start;
         return container;
     }
+
+    /** The first frame at or after from whose header the next frame's header
+        confirms, looked for up to mostBytesToFirstFrame bytes on. */
+    std::optional<juce::int64> findConfirmedFrame (juce::InputStream& file, juce::int64 from, juce::int64 fileLength)
+    {
+        const auto size = (int) juce::jmin ((juce::int64) (mostBytesToFirstFrame + MpegFrameHeader::largestFrameBytes), fileLength - from);
+        juce::HeapBlock<uint8_t> block (juce::jmax (0, size));
+
+        if (size < 4 || ! readAt (file, from, block, size))
+            return {};
+
+        for (int i = 0; i < juce::jmin (size - 4, mostBytesToFirstFrame); ++i)
+        {
+            const auto header = block[i] == 0xff ? MpegFrameHeader::read (block + i) : std::nullopt;
+
+            // A free-format frame's size is not in its header: the next cannot be found.
+            if (! header.has_value() || header->bytes == 0 || i + header->bytes + 4 > size)
+                continue;
+
+            const auto next = MpegFrameHeader::read (block + i + header->bytes);
+
+            if (next.has_value() && header->isFollowedBy (*next))
+                return from + i;
+        }
+
+        return {};
+    }
+
+    /** MPEG audio from its first frame at offset. A VBRI frame there holds no audio
+        (a decoder that does not know it plays it as silence): the audio starts after it. */
+    AudioContainer mpegFrom (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
+    {
+        constexpr int vbriFrameStart = 40;
+        uint8_t frame[vbriFrameStart];
+
+        if (readAt (file, offset, frame, vbriFrameStart) && MpegFrameHeader::isVbriFrame (frame, vbriFrameStart))
+        {
+            const auto vbriBytes = MpegFrameHeader::read (frame)->bytes;
+
+            if (vbriBytes > 0 && offset + vbriBytes <= fileLength)
+                offset += vbriBytes;
+        }
+
+        return wholeWindow (AudioContainer::Kind::mpeg, offset, fileLength);
+    }
 }
 
 std::unique_ptr<juce::InputStream> AudioContainer::openStream (juce::InputStream& file) const
@@ -158,8 +199,14 @@ std::optional<AudioContainer> AudioContainer::identify (juce::InputStream& file)
     if (tagIs (audio, "fLaC"))
         return flacFrom (file, audioStart, fileLength);
 
-    if (isMpegFrameHeader (audio))
-        return wholeWindow (Kind::mpeg, audioStart, fileLength);
+    if (MpegFrameHeader::read (audio).has_value())
+        return mpegFrom (file, audioStart, fileLength);
+
+    // Some tag writers state a size that runs into the first frame, or stops short of
+    // it: behind a tag, the audio starts at the next whole frame.
+    if (std::memcmp (start, "ID3", 3) == 0)
+        if (const auto firstFrame = findConfirmedFrame (file, audioStart, fileLength))
+            return mpegFrom (file, *firstFrame, fileLength);
 
     return {};
 }

@@ -15,9 +15,11 @@ namespace halcyra
     A decoder reads `head` followed by the window of the file [windowStart,
     windowStart + windowLength): for WAV and AIFF a header written here, holding only
     the format chunk and the audio, sized to what the file really holds; for FLAC its
-    stream header alone, with the total left unknown so that no move is held to it; for MPEG audio the stream from its first frame, behind however
-    many ID3 tags; Ogg Vorbis as it is. No size a damaged file states reaches a
-    decoder unchecked. */
+    stream header alone, with the total left unknown so that no move is held to it;
+    for MPEG audio the stream from its first audio frame: behind however many ID3
+    tags, at the next whole frame where a tag's size runs into the audio or stops
+    short of it, and after a VBRI frame; Ogg Vorbis as it is. No size a damaged file
+    states reaches a decoder unchecked. */
 struct AudioContainer
 {
     enum class Kind

@@ -1,6 +1,7 @@
 #include "MpegDecoder.h"
 
 #include "FileBytes.h"
+#include "MpegFrameHeader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <mpg123.h>
@@ -12,9 +13,18 @@ namespace
 {
     using FileBytes::streamOf;
 
+    // A stream cut where another layer starts is read again from its start; should its
+    // frames then still not hold together, it is not read.
+    constexpr int mostCuts = 2;
+
     mpg123_ssize_t readBytes (void* source, void* dest, size_t count)
     {
         return FileBytes::readUpTo (streamOf (source), dest, (int64_t) count);
+    }
+
+    off_t seekBytes (void* source, off_t offset, int whence)
+    {
+        return (off_t) FileBytes::seek (streamOf (source), offset, whence);
     }
 
     void allowFormats (mpg123_handle* handle, int channels)
@@ -28,9 +38,22 @@ namespace
             mpg123_format (handle, rates[i], channels, MPG123_ENC_FLOAT_32);
     }
 
-    off_t seekBytes (void* source, off_t offset, int whence)
+    long stateOf (mpg123_handle* handle, mpg123_state key)
     {
-        return (off_t) FileBytes::seek (streamOf (source), offset, whence);
+        long value = -1;
+        double unused = 0.0;
+        return mpg123_getstate (handle, key, &value, &unused) == MPG123_OK ? value : -1;
+    }
+
+    /** The frame count the Xing or Info frame at the start of stream states, if any;
+        the stream is left at its start. */
+    std::optional<uint32_t> statedFramesOf (juce::InputStream& stream)
+    {
+        uint8_t frame[MpegFrameHeader::largestFrameBytes];
+        stream.setPosition (0);
+        const auto size = stream.read (frame, (int) sizeof (frame));
+        stream.setPosition (0);
+        return MpegFrameHeader::statedFrames (frame, size);
     }
 }
 
@@ -47,17 +70,45 @@ MpegDecoder::~MpegDecoder()
 
 std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
-    std::unique_ptr<MpegDecoder> decoder (new MpegDecoder (container.openStream (file)));
-    auto* handle = decoder->handle = mpg123_new (nullptr, nullptr);
+    auto window = container;
+
+    for (int cut = 0; cut <= mostCuts; ++cut)
+    {
+        std::unique_ptr<MpegDecoder> decoder (new MpegDecoder (window.openStream (file)));
+        const auto statedFrames = statedFramesOf (*decoder->stream);
+
+        if (! decoder->start())
+            return nullptr;
+
+        const auto otherFrame = decoder->countFrames();
+
+        if (! otherFrame.has_value())
+        {
+            decoder->trimDelays (statedFrames);
+            return decoder->seek (0) ? std::move (decoder) : nullptr;
+        }
+
+        // libmpg123 sizes its output for the frames it has read (before 1.32.8, after a
+        // move back over a change of layer, for the wrong ones): a decoder of its own
+        // reads only the frames before the change.
+        window.windowLength = *otherFrame - (juce::int64) window.head.getSize();
+    }
+
+    return nullptr;
+}
+
+bool MpegDecoder::start()
+{
+    handle = mpg123_new (nullptr, nullptr);
 
     if (handle == nullptr)
-        return nullptr;
+        return false;
 
     // Float samples at the stream's own rates, nothing resampled and nothing printed.
-    // Decoding goes on past the end an Info header announces (the scan below finds the
-    // real one).
-    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
-    mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+    // The delays are trimmed here rather than by libmpg123, which drops them
+    // altogether where a file ends before the count its LAME header gives.
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0.0);
+    mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE | MPG123_GAPLESS, 0.0);
     allowFormats (handle, MPG123_MONO | MPG123_STEREO);
 
     long rate = 0;
@@ -65,34 +116,50 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
     mpg123_frameinfo2 frame {};
 
     if (mpg123_replace_reader_handle (handle, readBytes, seekBytes, nullptr) != MPG123_OK
-        || mpg123_open_handle (handle, decoder->stream.get()) != MPG123_OK
+        || mpg123_open_handle (handle, stream.get()) != MPG123_OK
         || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
         || mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer < 1 || frame.layer > 3 || channels < 1)
-        return nullptr;
+        return false;
 
     // Frames stitched on with other channels are mixed to the first frame's.
     allowFormats (handle, channels == 1 ? MPG123_MONO : MPG123_STEREO);
 
-    // A Xing or Info header's frame count is a claim: reading every frame header
-    // replaces it with the count there is, and indexes the frames for moves.
-    if (mpg123_scan (handle) != MPG123_OK)
-        return nullptr;
+    numChannels = channels;
+    sampleRate = (double) rate;
+    layer = frame.layer;
+    samplesPerFrame = mpg123_spf (handle);
+    return samplesPerFrame > 0;
+}
 
-    decoder->numChannels = channels;
-    decoder->sampleRate = (double) rate;
-    decoder->length = (juce::int64) mpg123_length (handle);
-
-    // A stream libmpg123 found no length for is counted by decoding it.
-    if (decoder->length < 0)
+std::optional<juce::int64> MpegDecoder::countFrames()
+{
+    // The first frame was read when the format was found; each after it is read up to
+    // its header's end without decoding, and libmpg123 indexes it for moves.
+    for (frames = 1;; ++frames)
     {
-        decoder->length = unmeasured;
-        decoder->length = decoder->readToTheEnd();
+        const auto result = mpg123_framebyframe_next (handle);
 
-        if (! decoder->seek (0))
-            return nullptr;
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+            return {};
+
+        mpg123_frameinfo2 frame {};
+
+        if (mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer != layer || mpg123_spf (handle) != samplesPerFrame)
+            return (juce::int64) mpg123_framepos (handle);
     }
+}
 
-    return decoder;
+void MpegDecoder::trimDelays (std::optional<uint32_t> statedFrames)
+{
+    const auto encoderDelay = stateOf (handle, MPG123_ENC_DELAY);
+    const auto encoderPadding = stateOf (handle, MPG123_ENC_PADDING);
+    const auto decoderDelay = juce::jmax (0L, stateOf (handle, MPG123_DEC_DELAY));
+
+    // The decoder's delay is part of what the encoder padded the end with.
+    firstSample = encoderDelay >= 0 ? encoderDelay + decoderDelay : 0;
+    const auto lastSkipped = encoderPadding >= 0 && statedFrames == frames ? juce::jmax (0L, encoderPadding - decoderDelay) : 0;
+
+    length = juce::jmax (juce::int64 { 0 }, frames * samplesPerFrame - firstSample - lastSkipped);
 }
 
 int MpegDecoder::read (float* interleaved, int numFrames)
@@ -126,7 +193,7 @@ int MpegDecoder::read (float* interleaved, int numFrames)
         }
     }
 
-    if (ended && length != unmeasured)
+    if (ended)
     {
         juce::FloatVectorOperations::clear (interleaved + (size_t) done * (size_t) numChannels, (wanted - done) * numChannels);
         done = wanted;
@@ -139,8 +206,9 @@ int MpegDecoder::read (float* interleaved, int numFrames)
 bool MpegDecoder::seek (juce::int64 frame)
 {
     ended = false;
+    const auto sample = firstSample + frame;
 
-    if (frame < 0 || mpg123_seek (handle, (off_t) frame, SEEK_SET) != (off_t) frame)
+    if (frame < 0 || mpg123_seek (handle, (off_t) sample, SEEK_SET) != (off_t) sample)
         return false;
 
     position = frame;

@@ -3,20 +3,32 @@
 #include "AudioContainer.h"
 #include "AudioDecoder.h"
 
+#include <optional>
+
 struct mpg123_handle_struct;
 
 namespace halcyra
 {
 
-/** MPEG audio (layers I to III) through libmpg123, from the first frame after the
-    file's ID3 tags. At opening every frame header in the file is read (no audio is
-    decoded), so the length is the frames the stream holds, whatever a Xing or Info
-    header claims, and a move lands on its frame. The encoder's delay and padding that
-    an Info header states are trimmed.
+/** MPEG audio (layers I to III) through libmpg123, from the first audio frame its
+    AudioContainer found. At opening every frame header in the stream is read (no
+    audio is decoded), so the length is the frames the stream holds, whatever an
+    information frame claims, and a move lands on its frame.
 
-    The frames the headers count are the file's length, and reading gives exactly
-    that many: where a damaged frame decodes to nothing, the stream ends early and
-    the rest is silence; where one decodes to more, the surplus is dropped at the end.
+    A stream is of one layer and one frame size: a frame of another layer, or of
+    another number of samples (another MPEG version), ends it, and libmpg123 is handed
+    only what comes before. Frames of other channels are mixed to the first frame's,
+    and where they cannot be, end the stream too.
+
+    The encoder's delay that a LAME header states, and the decoder's own, are
+    trimmed from the start, also when the file ends before the frame count the
+    header gives (a partial download); the encoder's padding is trimmed from the end
+    only when the file holds exactly that count, since where it holds other frames the
+    end the header describes is not the file's.
+
+    The frames counted are the file's length, and reading gives exactly that many:
+    where a damaged frame decodes to nothing, the stream ends early and the rest is
+    silence; where one decodes to more, the surplus is dropped at the end.
 
     libmpg123 prints nothing. Threading as AudioDecoder's. */
 class MpegDecoder final : public AudioDecoder
@@ -32,8 +44,20 @@ public:
 private:
     explicit MpegDecoder (std::unique_ptr<juce::InputStream> stream);
 
+    bool start();
+    std::optional<juce::int64> countFrames();
+    void trimDelays (std::optional<uint32_t> statedFrames);
+
     std::unique_ptr<juce::InputStream> stream;
     mpg123_handle_struct* handle = nullptr;
+
+    // The first audio frame's layer and samples; the frames counted; and libmpg123's
+    // sample that is this decoder's first, past the delays.
+    int layer = 0;
+    int samplesPerFrame = 0;
+    juce::int64 frames = 0;
+    juce::int64 firstSample = 0;
+
     juce::int64 position = 0;
     bool ended = false;
 
