@@ -9,11 +9,12 @@
 namespace halcyra
 {
 
-/** libFLAC's decoder and the callbacks it reaches the stream and the decoder by. */
+/** libFLAC's decoder on a stream, and the callbacks it reaches the stream and the
+    FlacDecoder that takes its frames by. */
 struct FlacDecoder::Library
 {
-    explicit Library (FlacDecoder& owner)
-        : decoder (FLAC__stream_decoder_new()), flac (owner)
+    Library (FlacDecoder& owner, juce::InputStream& stream)
+        : decoder (FLAC__stream_decoder_new()), flac (owner), source (stream)
     {
     }
 
@@ -32,7 +33,7 @@ struct FlacDecoder::Library
     }
 
     static Library& of (void* client)                { return *static_cast<Library*> (client); }
-    static juce::InputStream& streamOf (void* client) { return *of (client).flac.stream; }
+    static juce::InputStream& streamOf (void* client) { return of (client).source; }
 
     static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
     {
@@ -90,6 +91,7 @@ struct FlacDecoder::Library
 
     FLAC__StreamDecoder* const decoder;
     FlacDecoder& flac;
+    juce::InputStream& source;
 };
 
 FlacDecoder::FlacDecoder (std::unique_ptr<juce::InputStream> source, juce::int64 firstFrameByte)
@@ -150,7 +152,7 @@ bool FlacDecoder::restart()
 {
     library.reset();
     stream->setPosition (0);
-    library = std::make_unique<Library> (*this);
+    library = std::make_unique<Library> (*this, *stream);
     forget (0);
     return library->start();
 }
@@ -166,8 +168,69 @@ void FlacDecoder::forget (juce::int64 nextFrame)
 
 void FlacDecoder::decodeMore()
 {
+    FLAC__uint64 callStart = 0;
+    const auto startKnown = FLAC__stream_decoder_get_decode_position (library->decoder, &callStart);
+    framesThisCall = 0;
+    lastFrameKept = 0;
+
     const auto processed = FLAC__stream_decoder_process_single (library->decoder);
     ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM;
+
+    // One call decodes one frame of the stream; any frame before it is silence libFLAC
+    // filled a gap with. libFLAC 1.4.2 writes that silence over the frame's own
+    // samples, so that frame is decoded again on its own.
+    if (framesThisCall > 1 && lastFrameKept > 0 && startKnown && ! measuring)
+        decodeLastFrameAgain ((juce::int64) callStart);
+}
+
+void FlacDecoder::decodeLastFrameAgain (juce::int64 callStart)
+{
+    // More than the largest frame there can be (65535 samples of 8 channels of 32 bits
+    // stored as they are): damage the call read past before the frame is left out.
+    constexpr juce::int64 mostFrameBytes = 4 << 20;
+
+    FLAC__uint64 callEnd = 0;
+
+    if (! FLAC__stream_decoder_get_decode_position (library->decoder, &callEnd) || (juce::int64) callEnd <= callStart)
+        return;
+
+    const auto from = juce::jmax (callStart, (juce::int64) callEnd - mostFrameBytes);
+    const auto resumeAt = stream->getPosition();
+
+    // The stream header, then the bytes of the call: a decoder of its own has no frame
+    // before this one, and fills nothing.
+    juce::MemoryBlock alone;
+    stream->setPosition (0);
+    stream->readIntoMemoryBlock (alone, framesStart);
+    stream->setPosition (from);
+    stream->readIntoMemoryBlock (alone, (juce::int64) callEnd - from);
+    stream->setPosition (resumeAt);
+
+    dropLastFrames (lastFrameKept);
+    juce::MemoryInputStream bytes (alone, false);
+    Library again (*this, bytes);
+
+    if (again.start())
+        FLAC__stream_decoder_process_until_end_of_stream (again.decoder);
+}
+
+void FlacDecoder::dropLastFrames (int frames)
+{
+    // What takeFrame added last: decoded frames at the end of the last run, or silence
+    // in a run of its own.
+    auto& run = runs.back();
+
+    if (run.frames > 0)
+    {
+        run.frames -= frames;
+        decodedFrames -= frames;
+    }
+    else
+    {
+        run.silence -= frames;
+    }
+
+    decodedEnd -= frames;
 }
 
 void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples)
@@ -178,6 +241,8 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         firstNumber = number;
 
     const auto first = number - firstNumber;
+    ++framesThisCall;
+    lastFrameKept = 0;
 
     if (measuring)
     {
@@ -206,6 +271,8 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
     });
 
     // The silence libFLAC fills a gap with, like any silent frame, is kept as a count.
+    lastFrameKept = kept;
+
     if (isSilent)
     {
         appendSilence (kept);

@@ -18,7 +18,8 @@ namespace halcyra
     silence, however long the gap (silence is kept as a count, never as samples), a
     frame numbered before what was already read (a copy of an earlier one) gives only
     what lies past it, and nothing is read past the length: reading from the start
-    gives exactly the length.
+    gives exactly the length. The frame after a gap libFLAC filled is decoded again on
+    its own, since libFLAC 1.4.2 hands it over silenced.
 
     Threading as AudioDecoder's. */
 class FlacDecoder final : public AudioDecoder
@@ -41,6 +42,8 @@ private:
     bool moveTo (juce::int64 frame);
     void forget (juce::int64 nextFrame);
     void decodeMore();
+    void decodeLastFrameAgain (juce::int64 callStart);
+    void dropLastFrames (int frames);
     void takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples);
 
     std::unique_ptr<juce::InputStream> stream;
@@ -72,6 +75,11 @@ private:
     int framesRead = 0;
     juce::int64 decodedEnd = 0;
     bool ended = false;
+
+    // The frames libFLAC gave in the call under way, and how much of the last of them
+    // was kept.
+    int framesThisCall = 0;
+    int lastFrameKept = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacDecoder)
 };

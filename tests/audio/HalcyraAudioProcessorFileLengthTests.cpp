@@ -1,5 +1,6 @@
 #include "AudioChecks.h"
 #include "AudioFiles.h"
+#include "FlacFrames.h"
 #include "HalcyraAudioProcessor.h"
 #include "LoopingReaderSource.h"
 #include "ProcessorTestSupport.h"
@@ -34,14 +35,18 @@ namespace
     const auto writtenSignal = testSignal (2, written, rate);
 
     /** A file whose header tells its length truly, too long, too short or not at all,
-        and what the player must make of it: exactly `exact` frames where the codec
-        keeps every sample, else within `slack` of what was written. */
+        or whose frames are numbered past a gap, and what the player must make of it:
+        exactly `exact` frames where the codec keeps every sample, else within `slack`
+        of what was written; where frames were numbered ahead, the audio written at
+        `movedFrom` is read at `movedTo`, silence before it. */
     struct LengthCase
     {
         const char* name;
         std::function<void (const juce::File&)> make;
         juce::int64 exact = -1;
         juce::int64 slack = 0;
+        juce::int64 movedFrom = -1;
+        juce::int64 movedTo = -1;
     };
 
     void PrintTo (const LengthCase& row, std::ostream* os)
@@ -58,6 +63,58 @@ namespace
     {
         // The encoder's delay and padding make the stream longer than its samples.
         return (uint32_t) (written / 1152 + 2);
+    }
+
+    // JUCE's FLAC writer encodes blocks of 4096 frames. libFLAC fills a gap between
+    // two frames with silence up to 50 blocks (or five seconds).
+    constexpr juce::int64 flacBlock = 4096;
+    constexpr int flacFilled = 50;
+    constexpr int firstFrameAhead = 10;
+
+    /** A FLAC file of the signal whose frames from the tenth on are numbered `ahead`
+        blocks further on, as if a stretch of the stream had been lost: libFLAC fills
+        part of the gap, or all of it, in the same call as the frame after it. */
+    void writeFlacNumberedAhead (const juce::File& file, int ahead)
+    {
+        writeFlac (file);
+        auto flac = FlacFrames::of (bytesOf (file));
+
+        for (auto i = (size_t) firstFrameAhead; i < flac.frames.size(); ++i)
+            flac.renumber (i, flac.numberOf (i) + ahead);
+
+        writeBytes (file, flac.bytes());
+    }
+
+    // The signal up to a short block, so that a short frame ends the first stream.
+    constexpr int shortFrameEnd = firstFrameAhead * (int) flacBlock + 8;
+
+    /** The first frames of the signal, the last of them 8 frames long, then the
+        frames of the rest of it, numbered on after a gap of `ahead` blocks and the
+        rest of the short frame's block: two streams spliced together. libFLAC fills no
+        gap after a frame shorter than 16. */
+    void writeFlacSplicedAfterShortFrame (const juce::File& file, int ahead)
+    {
+        juce::AudioBuffer<float> first (2, shortFrameEnd), rest (2, written - shortFrameEnd);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            first.copyFrom (ch, 0, writtenSignal, ch, 0, shortFrameEnd);
+            rest.copyFrom (ch, 0, writtenSignal, ch, shortFrameEnd, written - shortFrameEnd);
+        }
+
+        writeAudioFile (file, AudioFileFormat::flac, first, rate);
+        auto flac = FlacFrames::of (bytesOf (file));
+
+        writeAudioFile (file, AudioFileFormat::flac, rest, rate);
+        const auto restFrames = FlacFrames::of (bytesOf (file));
+
+        for (size_t i = 0; i < restFrames.frames.size(); ++i)
+        {
+            flac.frames.push_back (restFrames.frames[i]);
+            flac.renumber (flac.frames.size() - 1, firstFrameAhead + 1 + ahead + (int64_t) i);
+        }
+
+        writeBytes (file, flac.bytes());
     }
 
     /** A 24-bit stereo WAV of the signal, cut in the middle of the frame after the
@@ -80,6 +137,16 @@ namespace
         { "claims too short.flac", [] (auto& f) { writeFlac (f); claimFlacLength (f, written / 3); }, written },
         { "claims nothing.flac", [] (auto& f) { writeFlac (f); claimFlacLength (f, 0); }, written },
         { "cut short.wav", [] (auto& f) { writeWavCutAfter (f, 30000); }, 30000 },
+        { "numbered 10 blocks ahead.flac", [] (auto& f) { writeFlacNumberedAhead (f, 10); }, written + 10 * flacBlock, 0,
+          firstFrameAhead * flacBlock, (firstFrameAhead + 10) * flacBlock },
+        { "numbered as far ahead as libFLAC fills.flac", [] (auto& f) { writeFlacNumberedAhead (f, flacFilled); },
+          written + flacFilled * flacBlock, 0, firstFrameAhead * flacBlock, (firstFrameAhead + flacFilled) * flacBlock },
+        { "numbered 1000 blocks ahead.flac", [] (auto& f) { writeFlacNumberedAhead (f, 1000); }, written + 1000 * flacBlock, 0,
+          firstFrameAhead * flacBlock, (firstFrameAhead + 1000) * flacBlock },
+        { "numbered on after a short frame.flac", [] (auto& f) { writeFlacSplicedAfterShortFrame (f, 0); },
+          (firstFrameAhead + 1) * flacBlock + written - shortFrameEnd, 0, shortFrameEnd, (firstFrameAhead + 1) * flacBlock },
+        { "numbered 1000 blocks ahead after a short frame.flac", [] (auto& f) { writeFlacSplicedAfterShortFrame (f, 1000); },
+          (firstFrameAhead + 1001) * flacBlock + written - shortFrameEnd, 0, shortFrameEnd, (firstFrameAhead + 1001) * flacBlock },
         { "true.mp3", writeMp3, -1, mpegSlack },
         { "claims too long.mp3", [] (auto& f) { writeMp3 (f); claimMp3Frames (f, mp3Frames() * 50); }, -1, mpegSlack },
         { "claims too short.mp3", [] (auto& f) { writeMp3 (f); claimMp3Frames (f, mp3Frames() / 3); }, -1, mpegSlack },
@@ -131,8 +198,17 @@ TEST_P (FileLengths, AreTheAudioTheFileHoldsForThePlayerTheLoopAndTheBounce)
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> whole (2, (int) length);
     reader->read (&whole, 0, (int) length, 0, true, true);
-    const auto lastAudio = (int) juce::jmin (length, (juce::int64) written) - 1500;
-    EXPECT_GT (whole.getMagnitude (0, lastAudio, 1000), 0.3f) << "the audio before the end is there";
+    EXPECT_GT (whole.getMagnitude (0, (int) length - 1500, 1000), 0.3f) << "the audio before the end is there";
+
+    if (row.movedTo >= 0)
+    {
+        const auto from = (int) row.movedFrom, to = (int) row.movedTo;
+        EXPECT_EQ (whole.getMagnitude (to - 100, 100), 0.0f) << "silence before the audio after the gap";
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (maxAbsDifference (whole.getReadPointer (ch, to), writtenSignal.getReadPointer (ch, from), 2000), 1.0e-5f)
+                << "the audio after the gap stands where its frame's number puts it";
+    }
 
     // Looping, the frame after the last is the first. The frames before it are read
     // after a move there, as the loop reads them: an MP3 decoder's first frame after a
