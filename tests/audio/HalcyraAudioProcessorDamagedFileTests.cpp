@@ -110,6 +110,8 @@ namespace
         { "flac-read-stops-at-damage.flac", Verdict::plays },
         { "flac-numbered-from-one.flac", Verdict::plays },
         { "flac-spliced-frames.flac", Verdict::plays },
+        { "flac-frames-skip-ahead.flac", Verdict::plays },
+        { "layer3-then-layer1.mp3", Verdict::plays },
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "vorbis-chain-serials-leak.ogg", Verdict::unreadable },

@@ -239,3 +239,50 @@ TEST (SourceAudioFormatReader, OpensNothingButTheOfferedKindsOfFile)
     EXPECT_EQ (SourceAudioFormat().createReaderFor (&kept, false), nullptr);
     EXPECT_EQ (kept.getTotalLength(), (juce::int64) sunAu().size());
 }
+
+// libmpg123 sizes its output for the frames it has read; a stream that changes layer or
+// frame size is handed to it only up to the change, however its frames are read.
+TEST (SourceAudioFormatReader, EndsAnMpegStreamWhereAFrameOfAnotherLayerOrSizeBegins)
+{
+    const auto silentFrames = [] (std::vector<uint8_t> header, size_t frameBytes, int count)
+    {
+        std::vector<uint8_t> bytes;
+
+        for (int i = 0; i < count; ++i)
+        {
+            bytes.insert (bytes.end(), header.begin(), header.end());
+            bytes.resize (bytes.size() + frameBytes - header.size(), 0);
+        }
+
+        return bytes;
+    };
+
+    const auto followedBy = [] (std::vector<uint8_t> first, const std::vector<uint8_t>& second)
+    {
+        first.insert (first.end(), second.begin(), second.end());
+        return first;
+    };
+
+    // MPEG-1 Layer I at 288 kbit/s and 44.1 kHz: 4 x floor (12 x 288000 / 44100) bytes
+    // a frame. MPEG-2 Layer III at 64 kbit/s and 22.05 kHz: 72 x 64000 / 22050, 576
+    // samples a frame.
+    const auto layerOne = silentFrames ({ 0xff, 0xff, 0x90, 0x00 }, 312, 10);
+    const auto halfSizeLayerThree = silentFrames ({ 0xff, 0xf3, 0x80, 0x00 }, 208, 10);
+
+    const struct { const char* name; std::vector<uint8_t> bytes; juce::int64 length; } cases[] = {
+        { "Layer III, then Layer I", followedBy (silentMp3 (10), layerOne), 10 * 1152 },
+        { "Layer I, then Layer III", followedBy (layerOne, silentMp3 (10)), 10 * 384 },
+        { "MPEG-1 Layer III, then MPEG-2", followedBy (silentMp3 (10), halfSizeLayerThree), 10 * 1152 },
+        { "Layer III, then Layer I, then Layer III", followedBy (followedBy (silentMp3 (4), layerOne), silentMp3 (4)), 4 * 1152 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reader = open (c.bytes);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, c.length) << c.name;
+
+        const auto read = readWhole (*reader, 2);
+        EXPECT_EQ (peakMagnitude (read.getReadPointer (0), (size_t) read.getNumSamples()), 0.0f) << c.name;
+    }
+}

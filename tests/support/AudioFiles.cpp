@@ -223,6 +223,33 @@ void removeMp3InfoFrame (const juce::File& file)
     writeBytes (file, mp3);
 }
 
+std::vector<std::vector<uint8_t>> mp3FramesOf (const juce::File& file)
+{
+    const auto mp3 = bytesOf (file);
+    std::vector<std::vector<uint8_t>> frames;
+
+    for (size_t frame = 0; frame + 4 <= mp3.size();)
+    {
+        const auto size = juce::jmin (mpegFrameBytes (mp3.data() + frame), mp3.size() - frame);
+        frames.emplace_back (mp3.begin() + (std::ptrdiff_t) frame, mp3.begin() + (std::ptrdiff_t) (frame + size));
+        frame += size;
+    }
+
+    return frames;
+}
+
+int mp3EncoderDelay (const std::vector<uint8_t>& infoFrame)
+{
+    // After the tag's name and flags come the fields its flags announce: the frame
+    // count, the byte count, a 100-byte table and a quality. The LAME header follows,
+    // the 12-bit delay 21 bytes into it.
+    const auto tag = xingTagOffset (infoFrame);
+    const auto flags = infoFrame[tag + 7];
+    const auto lame = tag + 8 + ((flags & 1) != 0 ? 4 : 0) + ((flags & 2) != 0 ? 4 : 0) + ((flags & 4) != 0 ? 100 : 0)
+                    + ((flags & 8) != 0 ? 4 : 0);
+    return infoFrame[lame + 21] << 4 | infoFrame[lame + 22] >> 4;
+}
+
 void claimOggLength (const juce::File& file, int64_t granule)
 {
     auto ogg = bytesOf (file);

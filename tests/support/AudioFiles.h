@@ -71,6 +71,13 @@ void claimMp3Frames (const juce::File& file, std::optional<uint32_t> frames);
     header describes. */
 void removeMp3InfoFrame (const juce::File& file);
 
+/** The frames of the MP3 at file as writeMp3 writes it, each frame's bytes: the Info
+    frame first, then the audio frames. */
+std::vector<std::vector<uint8_t>> mp3FramesOf (const juce::File& file);
+
+/** The encoder's delay, in samples, that the LAME header in the Info frame states. */
+int mp3EncoderDelay (const std::vector<uint8_t>& infoFrame);
+
 /** Rewrites the position of the last page of the Ogg Vorbis file at file, the one the
     stream's length is read from, so that it claims granule frames (-1: no position),
     with the page's checksum made good again. */
