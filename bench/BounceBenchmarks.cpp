@@ -1,6 +1,7 @@
 #include "EmbeddedRoomBank.h"
 #include "FlacHeader.h"
 #include "HalcyraAudioProcessor.h"
+#include "Id3Tag.h"
 #include "OfflineRender.h"
 #include "ProcessorTestSupport.h"
 #include "SndfileWriter.h"
@@ -211,8 +212,9 @@ namespace
     }
 
     /** Ten minutes of stereo 48 kHz noise as 16-bit WAV, 16-bit FLAC and 128 kbit/s MP3
-        (LAME, behind its Info header), written once per run by libsndfile, and the same
-        FLAC with its length left unknown, as an encoder writing to a pipe leaves it. */
+        (LAME, behind its Info header), written once per run by libsndfile, the same
+        FLAC with its length left unknown, as an encoder writing to a pipe leaves it, and
+        the same MP3 behind a tag whose size runs into its first frame. */
     struct TenMinuteFiles
     {
         TenMinuteFiles()
@@ -226,11 +228,16 @@ namespace
             flac.loadFileAsData (bytes);
             test::setFlacTotal (bytes, 0);
             flacOfUnknownLength.replaceWithData (bytes.getData(), bytes.getSize());
+
+            const auto tag = test::id3Tag (2);
+            juce::MemoryBlock tagged (tag.data(), tag.size());
+            mp3.loadFileAsData (tagged);
+            mp3BehindATagThatIsOff.replaceWithData (tagged.getData(), tagged.getSize());
         }
 
         ~TenMinuteFiles()
         {
-            for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength })
+            for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength, &mp3BehindATagThatIsOff })
                 file->deleteFile();
         }
 
@@ -238,6 +245,7 @@ namespace
         const juce::File flac = juce::File::createTempFile (".flac");
         const juce::File mp3 = juce::File::createTempFile (".mp3");
         const juce::File flacOfUnknownLength = juce::File::createTempFile (".flac");
+        const juce::File mp3BehindATagThatIsOff = juce::File::createTempFile (".mp3");
     };
 
     const TenMinuteFiles& tenMinuteFiles()
@@ -260,6 +268,7 @@ namespace
     void BM_LoadTenMinuteFlac (benchmark::State& state)                   { loadTenMinutes (state, tenMinuteFiles().flac); }
     void BM_LoadTenMinuteMp3 (benchmark::State& state)                    { loadTenMinutes (state, tenMinuteFiles().mp3); }
     void BM_LoadTenMinuteFlacOfUnknownLength (benchmark::State& state)    { loadTenMinutes (state, tenMinuteFiles().flacOfUnknownLength); }
+    void BM_LoadTenMinuteMp3BehindATagThatIsOff (benchmark::State& state) { loadTenMinutes (state, tenMinuteFiles().mp3BehindATagThatIsOff); }
 }
 
 BENCHMARK (BM_StartAndStopPlayback)->Unit (benchmark::kMicrosecond);
@@ -268,6 +277,7 @@ BENCHMARK (BM_LoadTenMinuteWav)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteFlac)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteMp3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteFlacOfUnknownLength)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteMp3BehindATagThatIsOff)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadOneMinuteWithJucesWavReader)->Unit (benchmark::kMillisecond);

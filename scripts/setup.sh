@@ -37,6 +37,19 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# libmpg123 without the fix for CVE-2024-10573 can write past its output buffer on a
+# stream that changes MPEG layer; Debian 12's 1.31.2-1+deb12u1 carries the fix.
+mpg123_fixed=1.31.2-1+deb12u1
+if ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libmpg123-dev)" ge "$mpg123_fixed"; then
+    echo "Upgrading libmpg123 to $mpg123_fixed or newer"
+    sudo_if_needed apt-get update -qq
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libmpg123-dev
+    if ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libmpg123-dev)" ge "$mpg123_fixed"; then
+        echo "libmpg123 $mpg123_fixed or newer is needed; this machine's package sources offer none (enable Debian's security updates)." >&2
+        exit 1
+    fi
+fi
+
 if [ ! -f node_modules/@expo-google-fonts/orbitron/700Bold/Orbitron_700Bold.ttf ] \
    || [ ! -f node_modules/@expo-google-fonts/rajdhani/600SemiBold/Rajdhani_600SemiBold.ttf ] \
    || [ ! -f node_modules/@expo-google-fonts/ibm-plex-mono/400Regular/IBMPlexMono_400Regular.ttf ]; then

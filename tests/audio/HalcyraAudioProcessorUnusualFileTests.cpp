@@ -1,6 +1,7 @@
 #include "AudioChecks.h"
 #include "AudioFiles.h"
 #include "HalcyraAudioProcessor.h"
+#include "Id3Tag.h"
 #include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
 #include "SndfileWriter.h"
@@ -87,15 +88,6 @@ namespace
         const auto file = folder.file ("source.mp3");
         writeMp3 (file, sweep, rate);
         return mp3FramesOf (file);
-    }
-
-    /** An ID3v2.3 tag holding a title, its size stated `misstated` bytes off: more
-        runs into what follows it, fewer leaves its own last bytes before the audio. */
-    Bytes id3Tag (int misstated)
-    {
-        const Bytes title { 'T', 'I', 'T', '2', 0, 0, 0, 9, 0, 0, 0, 'r', 'o', 'o', 'm', ' ', 'o', 'n', 'e' };
-        const auto size = (int) title.size() + misstated;
-        return joined ({ { 'I', 'D', '3', 3, 0, 0, 0, 0, (uint8_t) (size >> 7), (uint8_t) (size & 0x7f) }, title });
     }
 
     /** A VBRI frame, as Fraunhofer's encoders put one first: a frame of the stream's
