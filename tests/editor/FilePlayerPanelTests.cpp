@@ -37,6 +37,22 @@ namespace
         return titles;
     }
 
+    /** The first component of the type among parent's children, their children and so on. */
+    template <typename Type>
+    Type* findChildOfType (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<Type*> (child))
+                return found;
+
+            if (auto* found = findChildOfType<Type> (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+
     /** A panel of the standalone app's processor, with a folder for its files and the
         message boxes it would show kept for inspection. */
     class FilePlayerPanelTest : public ::testing::Test
@@ -273,6 +289,57 @@ TEST_F (FilePlayerPanelTest, BouncesIntoAWavFileAndReportsTheOutcome)
     shown.clear();
     panel.bounceToChosenFile (juce::File());
     EXPECT_TRUE (shown.empty());
+}
+
+TEST_F (FilePlayerPanelTest, TheLoadDialogListsEveryKindOfFileThePlayerReads)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the file dialogs would be zenity's or kdialog's, outside this process";
+
+    const juce::StringArray listed { "desktop.oga", "mac.aifc", "mix.wav", "take.aif", "take.aiff", "song.flac",
+                                     "song.mp3", "song.ogg", "podcast.wma" };
+    const juce::StringArray unlisted { "notes.txt", "cover.jpg", "session.bin" };
+
+    for (const auto& name : listed)
+        folder.file (name).create();
+
+    for (const auto& name : unlisted)
+        folder.file (name).create();
+
+    panel.chooseFileToLoad();
+    dispatchPendingMessages();
+
+    auto& desktop = juce::Desktop::getInstance();
+    juce::FileChooserDialogBox* dialog = nullptr;
+
+    for (int i = 0; i < desktop.getNumComponents() && dialog == nullptr; ++i)
+        dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
+
+    ASSERT_NE (dialog, nullptr);
+    auto* browser = findChildOfType<juce::FileBrowserComponent> (*dialog);
+    ASSERT_NE (browser, nullptr);
+
+    for (const auto& name : listed)
+        EXPECT_TRUE (browser->isFileSuitable (folder.file (name))) << name;
+
+    for (const auto& name : unlisted)
+        EXPECT_FALSE (browser->isFileSuitable (folder.file (name))) << name;
+
+    // The folder as the dialog lists it, once its background scan has found the files.
+    browser->setRoot (folder.getFolder());
+    auto* list = findChildOfType<juce::ListBox> (*browser);
+    ASSERT_NE (list, nullptr);
+
+    for (int wait = 0; wait < 200 && list->getModel()->getNumRows() < listed.size(); ++wait)
+    {
+        dispatchPendingMessages();
+        juce::Thread::sleep (10);
+    }
+
+    EXPECT_EQ (list->getModel()->getNumRows(), listed.size());
+    list->updateContent();
+    dispatchPendingMessages();
+    saveScreenshot (renderComponent (*dialog), "load-dialog");
 }
 
 TEST (FilePlayerPanel, ClosingTheWindowWithADialogOpenOrAFilePlayingLosesNothing)
