@@ -270,9 +270,9 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         return std::all_of (channel + skipped, channel + skipped + kept, [] (int sample) { return sample == 0; });
     });
 
-    // The silence libFLAC fills a gap with, like any silent frame, is kept as a count.
     lastFrameKept = kept;
 
+    // The silence libFLAC fills a gap with, like any silent frame, is kept as a count.
     if (isSilent)
     {
         appendSilence (kept);

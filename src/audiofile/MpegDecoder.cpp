@@ -133,8 +133,8 @@ bool MpegDecoder::start()
 
 std::optional<juce::int64> MpegDecoder::countFrames()
 {
-    // The first frame was read when the format was found; each after it is read up to
-    // its header's end without decoding, and libmpg123 indexes it for moves.
+    // The first frame was read when the format was found; each after it is read, not
+    // decoded, and libmpg123 indexes it for moves.
     for (frames = 1;; ++frames)
     {
         const auto result = mpg123_framebyframe_next (handle);
