@@ -169,7 +169,7 @@ void FlacDecoder::forget (juce::int64 nextFrame)
 void FlacDecoder::decodeMore()
 {
     FLAC__uint64 callStart = 0;
-    const auto startKnown = FLAC__stream_decoder_get_decode_position (library->decoder, &callStart);
+    const auto startKnown = ! measuring && FLAC__stream_decoder_get_decode_position (library->decoder, &callStart);
     framesThisCall = 0;
     lastFrameKept = 0;
 
@@ -179,7 +179,7 @@ void FlacDecoder::decodeMore()
     // One call decodes one frame of the stream; any frame before it is silence libFLAC
     // filled a gap with. libFLAC 1.4.2 writes that silence over the frame's own
     // samples, so that frame is decoded again on its own.
-    if (framesThisCall > 1 && lastFrameKept > 0 && startKnown && ! measuring)
+    if (framesThisCall > 1 && lastFrameKept > 0 && startKnown)
         decodeLastFrameAgain ((juce::int64) callStart);
 }
 

@@ -45,15 +45,11 @@ namespace
         return mpg123_getstate (handle, key, &value, &unused) == MPG123_OK ? value : -1;
     }
 
-    /** The frame count the Xing or Info frame at the start of stream states, if any;
-        the stream is left at its start. */
+    /** The frame count the Xing or Info frame at the start of stream states, if any. */
     std::optional<uint32_t> statedFramesOf (juce::InputStream& stream)
     {
         uint8_t frame[MpegFrameHeader::largestFrameBytes];
-        stream.setPosition (0);
-        const auto size = stream.read (frame, (int) sizeof (frame));
-        stream.setPosition (0);
-        return MpegFrameHeader::statedFrames (frame, size);
+        return MpegFrameHeader::statedFrames (frame, stream.read (frame, (int) sizeof (frame)));
     }
 }
 
@@ -71,27 +67,27 @@ MpegDecoder::~MpegDecoder()
 std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
     auto window = container;
+    const auto statedFrames = statedFramesOf (*window.openStream (file));
 
     for (int cut = 0; cut <= mostCuts; ++cut)
     {
         std::unique_ptr<MpegDecoder> decoder (new MpegDecoder (window.openStream (file)));
-        const auto statedFrames = statedFramesOf (*decoder->stream);
 
         if (! decoder->start())
             return nullptr;
 
-        const auto otherFrame = decoder->countFrames();
+        const auto count = decoder->countFrames();
 
-        if (! otherFrame.has_value())
+        if (! count.otherFrameAt.has_value())
         {
-            decoder->trimDelays (statedFrames);
+            decoder->trimDelays (count, statedFrames);
             return decoder->seek (0) ? std::move (decoder) : nullptr;
         }
 
         // libmpg123 sizes its output for the frames it has read (before 1.32.8, after a
         // move back over a change of layer, for the wrong ones): a decoder of its own
         // reads only the frames before the change.
-        window.windowLength = *otherFrame - (juce::int64) window.head.getSize();
+        window.windowLength = *count.otherFrameAt - (juce::int64) window.head.getSize();
     }
 
     return nullptr;
@@ -126,30 +122,36 @@ bool MpegDecoder::start()
 
     numChannels = channels;
     sampleRate = (double) rate;
-    layer = frame.layer;
-    samplesPerFrame = mpg123_spf (handle);
-    return samplesPerFrame > 0;
+    return mpg123_spf (handle) > 0;
 }
 
-std::optional<juce::int64> MpegDecoder::countFrames()
+MpegDecoder::FrameCount MpegDecoder::countFrames()
 {
+    mpg123_frameinfo2 first {};
+    mpg123_info2 (handle, &first);
+    FrameCount count;
+    count.samplesPerFrame = mpg123_spf (handle);
+
     // The first frame was read when the format was found; each after it is read, not
     // decoded, and libmpg123 indexes it for moves.
-    for (frames = 1;; ++frames)
+    for (count.frames = 1;; ++count.frames)
     {
         const auto result = mpg123_framebyframe_next (handle);
 
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
-            return {};
+            return count;
 
         mpg123_frameinfo2 frame {};
 
-        if (mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer != layer || mpg123_spf (handle) != samplesPerFrame)
-            return (juce::int64) mpg123_framepos (handle);
+        if (mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer != first.layer || mpg123_spf (handle) != count.samplesPerFrame)
+        {
+            count.otherFrameAt = (juce::int64) mpg123_framepos (handle);
+            return count;
+        }
     }
 }
 
-void MpegDecoder::trimDelays (std::optional<uint32_t> statedFrames)
+void MpegDecoder::trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames)
 {
     const auto encoderDelay = stateOf (handle, MPG123_ENC_DELAY);
     const auto encoderPadding = stateOf (handle, MPG123_ENC_PADDING);
@@ -157,9 +159,9 @@ void MpegDecoder::trimDelays (std::optional<uint32_t> statedFrames)
 
     // The decoder's delay is part of what the encoder padded the end with.
     firstSample = encoderDelay >= 0 ? encoderDelay + decoderDelay : 0;
-    const auto lastSkipped = encoderPadding >= 0 && statedFrames == frames ? juce::jmax (0L, encoderPadding - decoderDelay) : 0;
+    const auto lastSkipped = encoderPadding >= 0 && statedFrames == count.frames ? juce::jmax (0L, encoderPadding - decoderDelay) : 0;
 
-    length = juce::jmax (juce::int64 { 0 }, frames * samplesPerFrame - firstSample - lastSkipped);
+    length = juce::jmax (juce::int64 { 0 }, count.frames * count.samplesPerFrame - firstSample - lastSkipped);
 }
 
 int MpegDecoder::read (float* interleaved, int numFrames)

@@ -44,18 +44,23 @@ public:
 private:
     explicit MpegDecoder (std::unique_ptr<juce::InputStream> stream);
 
+    /** The frames of the stream's first layer and frame size, and where a frame of
+        another begins, if one does. */
+    struct FrameCount
+    {
+        juce::int64 frames = 0;
+        int samplesPerFrame = 0;
+        std::optional<juce::int64> otherFrameAt;
+    };
+
     bool start();
-    std::optional<juce::int64> countFrames();
-    void trimDelays (std::optional<uint32_t> statedFrames);
+    FrameCount countFrames();
+    void trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames);
 
     std::unique_ptr<juce::InputStream> stream;
     mpg123_handle_struct* handle = nullptr;
 
-    // The first audio frame's layer and samples; the frames counted; and libmpg123's
-    // sample that is this decoder's first, past the delays.
-    int layer = 0;
-    int samplesPerFrame = 0;
-    juce::int64 frames = 0;
+    // libmpg123's sample that is this decoder's first, past the delays.
     juce::int64 firstSample = 0;
 
     juce::int64 position = 0;
