@@ -1,6 +1,7 @@
 #include "AudioContainer.h"
 
 #include "FileBytes.h"
+#include "FlacFrameHeader.h"
 #include "MpegFrameHeader.h"
 #include "SplicedInputStream.h"
 #include "WaveAiffChunks.h"
@@ -22,8 +23,9 @@ namespace
 
     constexpr int streamInfoBytes = 34;
 
-    // How far past the end of the tags the first frame of MPEG audio is looked for
-    // when none stands there: a tag writer's error is a few bytes.
+    // How far past where the audio should start its first frame is looked for when
+    // none stands there: a tag writer's error is a few bytes, and a file cut out of a
+    // stream starts less than a frame before a whole one.
     constexpr int mostBytesToFirstFrame = 65536;
 
     /** Where the audio after the ID3v2 tags at offset starts: any number of them,
@@ -66,10 +68,46 @@ namespace
         return offset;
     }
 
+    /** The header of the first FLAC frame at or after offset. */
+    std::optional<FlacFrameHeader> firstFlacFrame (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
+    {
+        const auto size = (int) juce::jmin ((juce::int64) (mostBytesToFirstFrame + FlacFrameHeader::largestBytes), fileLength - offset);
+        juce::HeapBlock<uint8_t> block (juce::jmax (0, size));
+
+        if (size <= 0 || ! readAt (file, offset, block, size))
+            return {};
+
+        for (int i = 0; i < juce::jmin (size, mostBytesToFirstFrame); ++i)
+            if (block[i] == 0xff)
+                if (const auto header = FlacFrameHeader::read (block + i, size - i))
+                    return header;
+
+        return {};
+    }
+
+    /** Where the stream header states one block size for every frame and the frames,
+        numbered by frame, hold another, the frames' size: libFLAC places each frame at
+        its number times the stated size, which would lay frames over one another or
+        leave gaps between them. Some encoders leave the size of an earlier setting. */
+    void takeTheFramesBlockSize (uint8_t* streamInfo, const FlacFrameHeader& frame)
+    {
+        const auto stated = streamInfo[0] << 8 | streamInfo[1];
+        const auto statedMost = streamInfo[2] << 8 | streamInfo[3];
+
+        // Where the header states sizes from a least to a most, libFLAC reads the
+        // number as a sample's, as an early encoder of variable block sizes wrote it.
+        if (! frame.numberedByFrame || stated != statedMost || stated == frame.blockSize)
+            return;
+
+        streamInfo[0] = streamInfo[2] = (uint8_t) (frame.blockSize >> 8);
+        streamInfo[1] = streamInfo[3] = (uint8_t) frame.blockSize;
+    }
+
     /** A FLAC stream from its stream header at offset: the decoder is handed that
         header alone, marked the last, with its total cleared (a claim, which libFLAC
-        would hold its moves to), then the frames. Other metadata blocks are skipped,
-        and the file is refused when one runs past its end. */
+        would hold its moves to) and the block size its frames hold, then the frames.
+        Other metadata blocks are skipped, and the file is refused when one runs past
+        its end. */
     std::optional<AudioContainer> flacFrom (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
     {
         uint8_t streamInfo[streamInfoBytes];
@@ -105,6 +143,9 @@ namespace
         streamInfo[13] &= 0xf0;
         std::memset (streamInfo + 14, 0, 4);
 
+        if (const auto frame = firstFlacFrame (file, position, fileLength))
+            takeTheFramesBlockSize (streamInfo, *frame);
+
         const uint8_t onlyBlock[] = { 'f', 'L', 'a', 'C', 0x80, 0, 0, streamInfoBytes };
         container.head.append (onlyBlock, sizeof (onlyBlock));
         container.head.append (streamInfo, sizeof (streamInfo));
@@ -122,27 +163,50 @@ namespace
         return container;
     }
 
-    /** The first frame at or after from whose header the next frame's header
-        confirms, looked for up to mostBytesToFirstFrame bytes on. */
-    std::optional<juce::int64> findConfirmedFrame (juce::InputStream& file, juce::int64 from, juce::int64 fileLength)
+    // Behind an ID3 tag the file is MPEG audio already: the next frame's header
+    // confirms a frame. A file that opens with neither tag nor frame header (cut out of
+    // a stream, it starts inside a frame) needs more, so that no file of other bytes,
+    // which may hold a frame-sync-like pair anywhere, passes for MPEG audio.
+    constexpr int framesConfirmingBehindATag = 1;
+    constexpr int framesConfirmingAFirstFrame = 3;
+
+    /** The first frame at or after from, up to mostBytesToFirstFrame bytes on, whose
+        header the next `confirming` frames' headers confirm: each of the same version,
+        layer and sample rate, standing where the sizes before it put it. */
+    std::optional<juce::int64> findConfirmedFrame (juce::InputStream& file, juce::int64 from, juce::int64 fileLength, int confirming)
     {
-        const auto size = (int) juce::jmin ((juce::int64) (mostBytesToFirstFrame + MpegFrameHeader::largestFrameBytes), fileLength - from);
+        const auto size = (int) juce::jmin ((juce::int64) mostBytesToFirstFrame + (confirming + 1) * MpegFrameHeader::largestFrameBytes,
+                                            fileLength - from);
         juce::HeapBlock<uint8_t> block (juce::jmax (0, size));
 
         if (size < 4 || ! readAt (file, from, block, size))
             return {};
 
+        const auto isConfirmed = [&] (int at, const MpegFrameHeader& first)
+        {
+            for (int frame = 0; frame < confirming; ++frame)
+            {
+                const auto header = MpegFrameHeader::read (block + at);
+
+                // A free-format frame's size is not in its header: the next cannot be found.
+                if (! header.has_value() || header->bytes == 0 || at + header->bytes + 4 > size)
+                    return false;
+
+                at += header->bytes;
+                const auto next = MpegFrameHeader::read (block + at);
+
+                if (! next.has_value() || ! first.isFollowedBy (*next))
+                    return false;
+            }
+
+            return true;
+        };
+
         for (int i = 0; i < juce::jmin (size - 4, mostBytesToFirstFrame); ++i)
         {
             const auto header = block[i] == 0xff ? MpegFrameHeader::read (block + i) : std::nullopt;
 
-            // A free-format frame's size is not in its header: the next cannot be found.
-            if (! header.has_value() || header->bytes == 0 || i + header->bytes + 4 > size)
-                continue;
-
-            const auto next = MpegFrameHeader::read (block + i + header->bytes);
-
-            if (next.has_value() && header->isFollowedBy (*next))
+            if (header.has_value() && isConfirmed (i, *header))
                 return from + i;
         }
 
@@ -171,6 +235,13 @@ namespace
 std::unique_ptr<juce::InputStream> AudioContainer::openStream (juce::InputStream& file) const
 {
     return std::make_unique<SplicedInputStream> (head, file, windowStart, windowLength);
+}
+
+AudioContainer AudioContainer::cutAt (juce::int64 position) const
+{
+    auto cut = *this;
+    cut.windowLength = juce::jlimit (juce::int64 { 0 }, windowLength, position - (juce::int64) head.getSize());
+    return cut;
 }
 
 std::optional<AudioContainer> AudioContainer::identify (juce::InputStream& file)
@@ -203,10 +274,12 @@ std::optional<AudioContainer> AudioContainer::identify (juce::InputStream& file)
         return mpegFrom (file, audioStart, fileLength);
 
     // Some tag writers state a size that runs into the first frame, or stops short of
-    // it: behind a tag, the audio starts at the next whole frame.
-    if (std::memcmp (start, "ID3", 3) == 0)
-        if (const auto firstFrame = findConfirmedFrame (file, audioStart, fileLength))
-            return mpegFrom (file, *firstFrame, fileLength);
+    // it, and a file cut out of a stream starts inside a frame: the audio starts at the
+    // next whole frame.
+    const auto confirming = std::memcmp (start, "ID3", 3) == 0 ? framesConfirmingBehindATag : framesConfirmingAFirstFrame;
+
+    if (const auto firstFrame = findConfirmedFrame (file, audioStart, fileLength, confirming))
+        return mpegFrom (file, *firstFrame, fileLength);
 
     return {};
 }

@@ -15,11 +15,13 @@ namespace halcyra
     A decoder reads `head` followed by the window of the file [windowStart,
     windowStart + windowLength): for WAV and AIFF a header written here, holding only
     the format chunk and the audio, sized to what the file really holds; for FLAC its
-    stream header alone, with the total left unknown so that no move is held to it;
-    for MPEG audio the stream from its first audio frame: behind however many ID3
-    tags, at the next whole frame where a tag's size runs into the audio or stops
-    short of it, and after a VBRI frame; Ogg Vorbis as it is. No size a damaged file
-    states reaches a decoder unchecked. */
+    stream header alone, with the total left unknown so that no move is held to it
+    and the block size its frames hold; for MPEG audio the stream from its first
+    audio frame: behind however many ID3 tags, at the next whole frame where a tag's
+    size runs into the audio or stops short of it or where the file starts inside a
+    frame, and after a VBRI frame; Ogg Vorbis as it is. A container ends earlier
+    where a decoder finds that its stream changes format (cutAt). No size a damaged
+    file states reaches a decoder unchecked. */
 struct AudioContainer
 {
     enum class Kind
@@ -38,6 +40,10 @@ struct AudioContainer
     /** The stream the decoder reads: head, then the window of file, which must
         outlive it. */
     std::unique_ptr<juce::InputStream> openStream (juce::InputStream& file) const;
+
+    /** This container, ending at position of the stream openStream gives (the head
+        counted in): where a decoder found that what follows is not of its stream. */
+    AudioContainer cutAt (juce::int64 position) const;
 
     /** The container of file when it is one of the kinds the player offers and its
         structure holds together, else nothing. Reads file, and leaves its position

@@ -1,5 +1,6 @@
 #include "FlacDecoder.h"
 
+#include "ChannelMix.h"
 #include "FileBytes.h"
 
 #include <FLAC/stream_decoder.h>
@@ -70,16 +71,18 @@ struct FlacDecoder::Library
     {
         const auto& header = frame->header;
         of (client).flac.takeFrame ((juce::int64) header.number.sample_number, (int) header.blocksize, (int) header.channels,
-                                    (int) header.bits_per_sample, buffer);
+                                    (int) header.bits_per_sample, (double) header.sample_rate, buffer);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
+    // The stream header's format stands until the first frame gives its own.
     static void streamInfo (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
     {
-        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+        auto& flac = of (client).flac;
+
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || flac.firstNumber >= 0)
             return;
 
-        auto& flac = of (client).flac;
         const auto& info = metadata->data.stream_info;
         flac.numChannels = (int) info.channels;
         flac.sampleRate = (double) info.sample_rate;
@@ -104,17 +107,32 @@ FlacDecoder::~FlacDecoder() = default;
 
 std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
-    std::unique_ptr<FlacDecoder> decoder (new FlacDecoder (container.openStream (file), (juce::int64) container.head.getSize()));
+    // A stream cut where frames of another format start is read again from its start;
+    // should it still hold frames of another format near its end, those are silence.
+    constexpr int mostCuts = 2;
 
-    if (! decoder->restart() || decoder->numChannels < 1)
-        return nullptr;
+    auto window = container;
 
-    // The first frame's number is where the count of frames starts.
-    while (decoder->firstNumber < 0 && ! decoder->ended)
-        decoder->decodeMore();
+    for (int cut = 0;; ++cut)
+    {
+        std::unique_ptr<FlacDecoder> decoder (new FlacDecoder (window.openStream (file), (juce::int64) window.head.getSize()));
 
-    decoder->length = decoder->findLength();
-    return decoder->restart() ? std::move (decoder) : nullptr;
+        if (! decoder->restart() || decoder->numChannels < 1)
+            return nullptr;
+
+        // The first frame's number is where the count of frames starts, and its format
+        // is the stream's.
+        while (decoder->firstNumber < 0 && ! decoder->ended)
+            decoder->decodeMore();
+
+        decoder->length = decoder->findLength();
+        const auto change = decoder->otherFormatSeen && cut < mostCuts ? decoder->findWhereFormatChanges() : std::nullopt;
+
+        if (! change.has_value())
+            return decoder->restart() ? std::move (decoder) : nullptr;
+
+        window = window.cutAt (*change);
+    }
 }
 
 juce::int64 FlacDecoder::findLength()
@@ -132,19 +150,74 @@ juce::int64 FlacDecoder::findLength()
     for (auto tail = tailBytes;; tail *= 4)
     {
         const auto start = juce::jmax (framesStart, streamBytes - tail);
-        measuring = true;
         furthestEnd = -1;
-        ended = false;
-        FLAC__stream_decoder_flush (library->decoder);
-        stream->setPosition (start);
-
-        while (! ended)
-            decodeMore();
-
-        measuring = false;
+        otherFormatSeen = false;
+        measureFrom (start, [this] { return ended; });
 
         if (furthestEnd >= 0 || start == framesStart)
             return juce::jmax (juce::int64 { 0 }, furthestEnd);
+    }
+}
+
+void FlacDecoder::measureFrom (juce::int64 byte, const std::function<bool()>& done)
+{
+    measuring = true;
+    framesMeasured = 0;
+    ended = false;
+    FLAC__stream_decoder_flush (library->decoder);
+    stream->setPosition (byte);
+
+    while (! done() && ! ended)
+        decodeMore();
+
+    measuring = false;
+}
+
+std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
+{
+    measureFrom (byte, [this] { return framesMeasured > 0; });
+    FLAC__uint64 end = 0;
+
+    if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end))
+        return {};
+
+    return Probe { lastMeasuredIsOther, (juce::int64) end };
+}
+
+std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()
+{
+    // Halving the stretch between a frame of the stream's format and the end, down to
+    // a few frames' bytes (the largest encoders write take about 20 KiB), finds
+    // frames of the stream's format followed by others.
+    constexpr juce::int64 stretchBytes = 1 << 16;
+
+    auto streamFrameFrom = framesStart;
+    auto otherFrom = stream->getTotalLength();
+
+    while (otherFrom - streamFrameFrom > stretchBytes)
+    {
+        const auto middle = streamFrameFrom + (otherFrom - streamFrameFrom) / 2;
+        const auto found = probe (middle);
+
+        if (found.has_value() && ! found->isOfAnotherFormat)
+            streamFrameFrom = middle;
+        else
+            otherFrom = middle;
+    }
+
+    // Frame by frame from there: the first of another format starts where the frame
+    // before it ends.
+    for (auto byte = streamFrameFrom;;)
+    {
+        const auto found = probe (byte);
+
+        if (! found.has_value() || found->end <= byte)
+            return {};
+
+        if (found->isOfAnotherFormat)
+            return byte;
+
+        byte = found->end;
     }
 }
 
@@ -164,6 +237,7 @@ void FlacDecoder::forget (juce::int64 nextFrame)
     decodedFrames = framesRead = 0;
     decodedEnd = nextFrame;
     ended = false;
+    reachedAnotherFormat = false;
 }
 
 void FlacDecoder::decodeMore()
@@ -174,7 +248,8 @@ void FlacDecoder::decodeMore()
     lastFrameKept = 0;
 
     const auto processed = FLAC__stream_decoder_process_single (library->decoder);
-    ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM;
+    ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM
+         || reachedAnotherFormat;
 
     // One call decodes one frame of the stream; any frame before it is silence libFLAC
     // filled a gap with. libFLAC 1.4.2 writes that silence over the frame's own
@@ -233,20 +308,41 @@ void FlacDecoder::dropLastFrames (int frames)
     decodedEnd -= frames;
 }
 
-void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples)
+void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int bits, double rate, const int* const* samples)
 {
     // Frames stand where their numbers say, counted from the first frame's: a stream
-    // cut from a longer one starts at 0 all the same.
+    // cut from a longer one starts at 0 all the same. The first frame's channels, rate
+    // and sample size are the stream's, whatever the stream header states.
     if (firstNumber < 0)
+    {
         firstNumber = number;
+        numChannels = channels;
+        sampleRate = rate;
+        bitsPerSample = (unsigned int) bits;
+    }
 
     const auto first = number - firstNumber;
+    const auto isOfAnotherFormat = rate != sampleRate || ! ChannelMix::exists (channels, numChannels);
     ++framesThisCall;
     lastFrameKept = 0;
 
     if (measuring)
     {
-        furthestEnd = juce::jmax (furthestEnd, first + frames);
+        ++framesMeasured;
+        lastMeasuredIsOther = isOfAnotherFormat;
+        otherFormatSeen = otherFormatSeen || isOfAnotherFormat;
+
+        if (! isOfAnotherFormat)
+            furthestEnd = juce::jmax (furthestEnd, first + frames);
+
+        return;
+    }
+
+    // A frame of another rate, or of channels that cannot be mixed to the stream's,
+    // ends the stream.
+    if (isOfAnotherFormat)
+    {
+        reachedAnotherFormat = true;
         return;
     }
 
@@ -265,7 +361,7 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         return;
 
     const auto skipped = (int) (keptFrom - first);
-    const auto isSilent = std::all_of (samples, samples + juce::jmin (channels, numChannels), [&] (const int* channel)
+    const auto isSilent = std::all_of (samples, samples + channels, [&] (const int* channel)
     {
         return std::all_of (channel + skipped, channel + skipped + kept, [] (int sample) { return sample == 0; });
     });
@@ -282,13 +378,13 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
     decoded.resize (juce::jmax (decoded.size(), (size_t) (decodedFrames + kept) * (size_t) numChannels));
 
     // Integers of `bits` bits become floats of -1 to 1; a frame of other channels than
-    // the stream's gives the stream's, silent where it has none.
+    // the stream's is mixed to the stream's.
     const auto scale = 1.0f / (float) (juce::int64 { 1 } << (juce::jlimit (1, 32, bits) - 1));
     auto* dest = decoded.data() + (size_t) decodedFrames * (size_t) numChannels;
 
     for (int i = 0; i < kept; ++i)
         for (int ch = 0; ch < numChannels; ++ch)
-            *dest++ = ch < channels ? (float) samples[ch][skipped + i] * scale : 0.0f;
+            *dest++ = ChannelMix::sample (samples, channels, numChannels, ch, skipped + i, scale);
 
     if (runs.empty())
         runs.push_back ({});

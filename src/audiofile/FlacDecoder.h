@@ -3,12 +3,21 @@
 #include "AudioContainer.h"
 #include "AudioDecoder.h"
 
+#include <functional>
+#include <optional>
+
 namespace halcyra
 {
 
 /** FLAC through libFLAC, reading the stream its AudioContainer prepared: the stream
-    header alone, its total cleared so that moves are not held to a claim, then the
-    frames.
+    header alone, its total cleared so that moves are not held to a claim and its
+    block size the frames', then the frames.
+
+    The first frame's channels, sample rate and sample size are the stream's, whatever
+    the stream header states. A frame of other channels is mixed to them (a mono frame
+    on both sides of a stereo stream, a stereo one averaged for a mono stream); a frame
+    of another rate, or of channels with no such mix, ends the stream: the file is read
+    up to where the first of them starts, where its last stretch shows one.
 
     Every frame stands where its header numbers it, counted from the first frame's
     number, as it does when libFLAC moves. The length is the furthest end of the frames
@@ -38,21 +47,37 @@ private:
     FlacDecoder (std::unique_ptr<juce::InputStream> stream, juce::int64 firstFrameByte);
 
     juce::int64 findLength();
+    void measureFrom (juce::int64 byte, const std::function<bool()>& done);
+    std::optional<juce::int64> findWhereFormatChanges();
     bool restart();
     bool moveTo (juce::int64 frame);
     void forget (juce::int64 nextFrame);
     void decodeMore();
     void decodeLastFrameAgain (juce::int64 callStart);
     void dropLastFrames (int frames);
-    void takeFrame (juce::int64 number, int frames, int channels, int bits, const int* const* samples);
+    void takeFrame (juce::int64 number, int frames, int channels, int bits, double rate, const int* const* samples);
+
+    /** The first frame libFLAC finds at or after a byte of the stream: whether it is of
+        another format than the stream's, and where it ends. */
+    struct Probe
+    {
+        bool isOfAnotherFormat = false;
+        juce::int64 end = 0;
+    };
+
+    std::optional<Probe> probe (juce::int64 byte);
 
     std::unique_ptr<juce::InputStream> stream;
     const juce::int64 framesStart;
     std::unique_ptr<Library> library;
 
-    // While the length is found, frames are only measured.
+    // While the length is found, frames are only measured: how many, how far those of
+    // the stream's format reach, and whether any, or the last, was of another.
     bool measuring = false;
+    int framesMeasured = 0;
     juce::int64 furthestEnd = -1;
+    bool otherFormatSeen = false;
+    bool lastMeasuredIsOther = false;
 
     /** Silence, then frames of what libFLAC decoded, in the order they play. */
     struct Run
@@ -75,6 +100,7 @@ private:
     int framesRead = 0;
     juce::int64 decodedEnd = 0;
     bool ended = false;
+    bool reachedAnotherFormat = false;
 
     // The frames libFLAC gave in the call under way, and how much of the last of them
     // was kept.

@@ -13,8 +13,8 @@ namespace
 {
     using FileBytes::streamOf;
 
-    // A stream cut where another layer starts is read again from its start; should its
-    // frames then still not hold together, it is not read.
+    // A stream cut where another layer or rate starts is read again from its start;
+    // should its frames then still not hold together, it is not read.
     constexpr int mostCuts = 2;
 
     mpg123_ssize_t readBytes (void* source, void* dest, size_t count)
@@ -85,9 +85,10 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
         }
 
         // libmpg123 sizes its output for the frames it has read (before 1.32.8, after a
-        // move back over a change of layer, for the wrong ones): a decoder of its own
-        // reads only the frames before the change.
-        window.windowLength = *count.otherFrameAt - (juce::int64) window.head.getSize();
+        // move back over a change of layer, for the wrong ones), and would play frames
+        // of another rate at the first's: a decoder of its own reads only the frames
+        // before the change.
+        window = window.cutAt (*count.otherFrameAt);
     }
 
     return nullptr;
@@ -143,7 +144,8 @@ MpegDecoder::FrameCount MpegDecoder::countFrames()
 
         mpg123_frameinfo2 frame {};
 
-        if (mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer != first.layer || mpg123_spf (handle) != count.samplesPerFrame)
+        if (mpg123_info2 (handle, &frame) != MPG123_OK || frame.layer != first.layer || frame.rate != first.rate
+            || mpg123_spf (handle) != count.samplesPerFrame)
         {
             count.otherFrameAt = (juce::int64) mpg123_framepos (handle);
             return count;
@@ -182,8 +184,10 @@ int MpegDecoder::read (float* interleaved, int numFrames)
             long rate = 0;
             int channels = 0, encoding = 0;
 
-            // Only the rate may change: the channels are held to the first frame's.
-            ended = mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || channels != numChannels;
+            // libmpg123 mixes frames of other channels to the first's, and frames of
+            // another rate were cut off at opening: any other format ends the stream.
+            ended = mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || channels != numChannels
+                 || (double) rate != sampleRate;
         }
         else if (result != MPG123_OK)
         {

@@ -15,10 +15,11 @@ namespace halcyra
     audio is decoded), so the length is the frames the stream holds, whatever an
     information frame claims, and a move lands on its frame.
 
-    A stream is of one layer and one frame size: a frame of another layer, or of
-    another number of samples (another MPEG version), ends it, and libmpg123 is handed
-    only what comes before. Frames of other channels are mixed to the first frame's,
-    and where they cannot be, end the stream too.
+    A stream is of one layer, one frame size and one sample rate: a frame of another
+    layer, of another number of samples (another MPEG version) or of another rate ends
+    it, and libmpg123 is handed only what comes before. Frames of other channels are
+    mixed to the first frame's (a mono frame on both sides of a stereo stream, a
+    stereo one averaged for a mono stream).
 
     The encoder's delay that a LAME header states, and the decoder's own, are
     trimmed from the start, also when the file ends before the frame count the
@@ -44,8 +45,8 @@ public:
 private:
     explicit MpegDecoder (std::unique_ptr<juce::InputStream> stream);
 
-    /** The frames of the stream's first layer and frame size, and where a frame of
-        another begins, if one does. */
+    /** The frames of the stream's first layer, frame size and rate, and where a frame
+        of another begins, if one does. */
     struct FrameCount
     {
         juce::int64 frames = 0;

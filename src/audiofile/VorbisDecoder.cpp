@@ -1,5 +1,6 @@
 #include "VorbisDecoder.h"
 
+#include "ChannelMix.h"
 #include "FileBytes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -45,20 +46,57 @@ VorbisDecoder::~VorbisDecoder()
 
 std::unique_ptr<VorbisDecoder> VorbisDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
-    std::unique_ptr<VorbisDecoder> decoder (new VorbisDecoder (container.openStream (file)));
+    // A chain cut where a link of another format starts is opened again; libvorbisfile
+    // finds the same links in it, so once is enough.
+    constexpr int mostCuts = 1;
 
-    if (! decoder->reopen())
-        return nullptr;
+    auto window = container;
 
-    const auto* info = ov_info (decoder->vorbis.get(), 0);
+    for (int cut = 0;; ++cut)
+    {
+        std::unique_ptr<VorbisDecoder> decoder (new VorbisDecoder (window.openStream (file)));
 
-    if (info == nullptr || info->channels < 1)
-        return nullptr;
+        if (! decoder->reopen())
+            return nullptr;
 
-    decoder->numChannels = info->channels;
-    decoder->sampleRate = (double) info->rate;
-    decoder->length = decoder->findLength();
-    return decoder->seek (0) ? std::move (decoder) : nullptr;
+        const auto* info = ov_info (decoder->vorbis.get(), 0);
+
+        if (info == nullptr || info->channels < 1)
+            return nullptr;
+
+        decoder->numChannels = info->channels;
+        decoder->sampleRate = (double) info->rate;
+
+        if (const auto otherLinkAt = decoder->findLinkOfAnotherFormat(); otherLinkAt.has_value() && cut < mostCuts)
+        {
+            window = window.cutAt (*otherLinkAt);
+            continue;
+        }
+
+        decoder->length = decoder->findLength();
+        return decoder->seek (0) ? std::move (decoder) : nullptr;
+    }
+}
+
+bool VorbisDecoder::isOfTheStream (const vorbis_info* info) const
+{
+    return info != nullptr && (double) info->rate == sampleRate && ChannelMix::exists (info->channels, numChannels);
+}
+
+std::optional<juce::int64> VorbisDecoder::findLinkOfAnotherFormat()
+{
+    auto* file = vorbis.get();
+    ogg_int64_t linkStart = 0;
+
+    for (int link = 0; link < ov_streams (file); ++link)
+    {
+        if (! isOfTheStream (ov_info (file, link)))
+            return linkStart;
+
+        linkStart += ov_raw_total (file, link);
+    }
+
+    return {};
 }
 
 juce::int64 VorbisDecoder::findLength()
@@ -144,7 +182,7 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
 
             for (int i = 0; i < frames; ++i)
                 for (int ch = 0; ch < numChannels; ++ch)
-                    dest[i * numChannels + ch] = ch < pendingChannels ? pending[ch][pendingFrom + i] : 0.0f;
+                    dest[i * numChannels + ch] = ChannelMix::sample (pending, pendingChannels, numChannels, ch, pendingFrom + i, 1.0f);
 
             pendingFrom += frames;
             pendingFrames -= frames;
@@ -175,9 +213,18 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
                 continue;
             }
 
+            // A link of another rate, or of channels that cannot be mixed to the
+            // stream's, ends the stream.
             const auto* info = ov_info (vorbis.get(), link);
+
+            if (! isOfTheStream (info))
+            {
+                ended = true;
+                continue;
+            }
+
             pending = pcm;
-            pendingChannels = info != nullptr ? juce::jmin (info->channels, numChannels) : 0;
+            pendingChannels = info->channels;
             pendingFrom = 0;
             pendingFrames = (int) got;
 

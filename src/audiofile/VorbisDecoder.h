@@ -3,7 +3,10 @@
 #include "AudioContainer.h"
 #include "AudioDecoder.h"
 
+#include <optional>
+
 struct OggVorbis_File;
+struct vorbis_info;
 
 namespace halcyra
 {
@@ -17,8 +20,10 @@ namespace halcyra
     the positions after the gap jump ahead of the frames read: the gap is read as
     silence, so that every frame stands where the stream says it does and a move lands
     where reading would; nothing is read past the length, and a stream that ends
-    before it reads as silence up to it. Chained streams are read on; a link with
-    other channels than the first gives the first's, silent where it has none.
+    before it reads as silence up to it. Chained streams are read on: a link of other
+    channels is mixed to the first link's (a mono link on both sides of a stereo
+    stream, a stereo one averaged for a mono stream), and the stream ends where a link
+    of another rate, or of channels with no such mix, starts.
     Threading as AudioDecoder's. */
 class VorbisDecoder final : public AudioDecoder
 {
@@ -33,6 +38,8 @@ public:
 private:
     explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
 
+    bool isOfTheStream (const vorbis_info* info) const;
+    std::optional<juce::int64> findLinkOfAnotherFormat();
     juce::int64 findLength();
     bool reopen();
     void close();
