@@ -53,6 +53,61 @@ namespace
         return handMadeWav ({ 1, numChannels, sampleRate, 16 }, std::vector<uint8_t> ((size_t) (numChannels * 2 * 10), 0));
     }
 
+    /** A picture of noise in an image format: compressed bytes that may hold
+        anything, a frame-sync-like pair among them. */
+    std::vector<uint8_t> pictureOfNoise (juce::ImageFileFormat&& format)
+    {
+        juce::Image image (juce::Image::RGB, 256, 256, false);
+        juce::Random random (7);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour ((uint32_t) random.nextInt()).withAlpha (1.0f));
+
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (format.writeImageToStream (image, out));
+        const auto* bytes = static_cast<const uint8_t*> (out.getData());
+        return { bytes, bytes + out.getDataSize() };
+    }
+
+    std::vector<uint8_t> noise (size_t size)
+    {
+        juce::Random random (11);
+        std::vector<uint8_t> bytes (size);
+
+        for (auto& byte : bytes)
+            byte = (uint8_t) random.nextInt (256);
+
+        return bytes;
+    }
+
+    // The header of an MPEG-1 Layer III frame of 128 kbit/s at 44.1 kHz, 417 bytes long.
+    const uint8_t mpegHeader[] = { 0xff, 0xfb, 0x90, 0x00 };
+    constexpr size_t mpegFrameBytes = 417;
+
+    /** Noise with the frame sync of MPEG-1 Layer III, 0xFF 0xFB, every 97 bytes. */
+    std::vector<uint8_t> noiseWithFrameSyncs()
+    {
+        auto bytes = noise (100000);
+
+        for (size_t i = 0; i + 1 < bytes.size(); i += 97)
+            std::copy_n (mpegHeader, 2, bytes.begin() + (std::ptrdiff_t) i);
+
+        return bytes;
+    }
+
+    /** Noise holding whole frame headers, each a frame after the last: count of them in a
+        row, fewer than a file of MPEG audio holds. */
+    std::vector<uint8_t> noiseWithFrameHeadersInARow (int count)
+    {
+        auto bytes = noise (20000);
+
+        for (int frame = 0; frame < count; ++frame)
+            std::copy_n (mpegHeader, 4, bytes.begin() + (std::ptrdiff_t) (1000 + (size_t) frame * mpegFrameBytes));
+
+        return bytes;
+    }
+
     /** What the player and the bounce make of a file: it plays and bounces, or is
         refused as unreadable, or is refused for a value past a limit. */
     enum class Verdict
@@ -118,6 +173,10 @@ namespace
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
         { "id3v24-footer.mp3", Verdict::plays, "", [] { return unusualFile ("id3v24-footer.mp3"); } },
         { "behind two tags.mp3", Verdict::plays, "", mp3BehindTwoTags },
+        { "noise.png", Verdict::unreadable, "", [] { return pictureOfNoise (juce::PNGImageFormat()); } },
+        { "noise.jpg", Verdict::unreadable, "", [] { return pictureOfNoise (juce::JPEGImageFormat()); } },
+        { "noise with frame syncs.mp3", Verdict::unreadable, "", noiseWithFrameSyncs },
+        { "noise with three frame headers in a row.mp3", Verdict::unreadable, "", [] { return noiseWithFrameHeadersInARow (3); } },
         { "unknown length.flac", Verdict::plays, "", flacOfUnknownLength },
         { "empty.wav", Verdict::refused, "it holds no audio.", [] { return handMadeWav ({}, {}); } },
         { "0 channels.wav", Verdict::unreadable, "", [] { return silentWav (0, 48000); } },

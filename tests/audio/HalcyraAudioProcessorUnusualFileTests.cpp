@@ -1,18 +1,16 @@
 #include "AudioChecks.h"
 #include "AudioFiles.h"
 #include "HalcyraAudioProcessor.h"
-#include "Id3Tag.h"
 #include "ProcessorTestSupport.h"
 #include "RoomFolder.h"
-#include "SndfileWriter.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 #include "TestNames.h"
+#include "UnusualFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -21,94 +19,17 @@ using namespace halcyra::test;
 
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
-
     constexpr double rate = 44100.0;
-    constexpr int written = 88200;
-    const auto writtenSignal = testSignal (2, written, rate);
 
-    // An MPEG-1 Layer III frame holds 1152 samples; a decoder's synthesis delays them
-    // by 529, which the delay a LAME header states does not count.
-    constexpr int mpegFrame = 1152;
-    constexpr int decoderDelay = 529;
-
-    Bytes joined (const std::vector<Bytes>& parts)
-    {
-        Bytes bytes;
-
-        for (const auto& part : parts)
-            bytes.insert (bytes.end(), part.begin(), part.end());
-
-        return bytes;
-    }
-
-    Bytes writtenAs (const std::function<void (const juce::File&)>& write)
-    {
-        const TempFolder folder ("halcyra-unusual-source");
-        const auto file = folder.file ("source");
-        write (file);
-        return bytesOf (file);
-    }
-
-    Bytes wavBytes()   { return writtenAs ([] (auto& f) { writeAudioFile (f, AudioFileFormat::wav, writtenSignal, rate); }); }
-    Bytes oggBytes()   { return writtenAs ([] (auto& f) { writeAudioFile (f, AudioFileFormat::oggVorbis, writtenSignal, rate); }); }
-
-    /** AIFC holding little-endian 16-bit samples ("sowt"), as macOS tools write it. */
-    Bytes aifcBytes()
-    {
-        return writtenAs ([] (auto& f)
-        {
-            ASSERT_TRUE (writeWithSndfile (f, SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, writtenSignal, rate));
-        });
-    }
-
-    /** A sine sweeping from 100 Hz to 2 kHz on both channels: unlike a steady tone,
-        it matches itself shifted by no number of samples but 0. */
-    juce::AudioBuffer<float> sweepSignal()
-    {
-        juce::AudioBuffer<float> sweep (2, written);
-
-        for (int i = 0; i < written; ++i)
-        {
-            const auto t = i / rate;
-            const auto phase = juce::MathConstants<double>::twoPi * (100.0 * t + 475.0 * t * t);
-            sweep.setSample (0, i, (float) (0.4 * std::sin (phase)));
-            sweep.setSample (1, i, (float) (0.4 * std::cos (phase)));
-        }
-
-        return sweep;
-    }
-
-    const auto sweep = sweepSignal();
-
-    /** The Info frame, then the audio frames of the sweep, as LAME writes them. */
-    std::vector<Bytes> mp3Frames()
-    {
-        const TempFolder folder ("halcyra-unusual-mp3");
-        const auto file = folder.file ("source.mp3");
-        writeMp3 (file, sweep, rate);
-        return mp3FramesOf (file);
-    }
-
-    /** A VBRI frame, as Fraunhofer's encoders put one first: a frame of the stream's
-        kind holding no audio, its tag 32 bytes after the header. */
-    Bytes vbriFrame (const Bytes& like, int numFrames)
-    {
-        Bytes frame (like.size(), 0);
-        std::copy_n (like.begin(), 4, frame.begin());
-        const uint8_t tag[] = { 'V', 'B', 'R', 'I', 0, 1, 0x04, 0x51, 0, 75,
-                                0, 0, 0x7f, 0xff, (uint8_t) (numFrames >> 24), (uint8_t) (numFrames >> 16),
-                                (uint8_t) (numFrames >> 8), (uint8_t) numFrames };
-        std::copy (std::begin (tag), std::end (tag), frame.begin() + 36);
-        return frame;
-    }
+    // Not the files' rate, so that a file is seen to play at its own.
+    constexpr double hostRate = 48000.0;
 
     /** How many samples later than in `signal` its audio stands in `read` (negative:
         earlier): the shift, up to two MPEG frames either way, at which the two agree
         best over a stretch near the start. A lossy codec's error does not move it. */
     int lagBehind (const juce::AudioBuffer<float>& read, const juce::AudioBuffer<float>& signal)
     {
-        constexpr int most = 2 * mpegFrame, stretch = 4096;
+        constexpr int most = 2 * 1152, stretch = 4096;
         auto best = 0;
         auto bestError = std::numeric_limits<double>::max();
 
@@ -126,83 +47,6 @@ namespace
         return best;
     }
 
-    /** An unusual file and what the player must make of it: `frames` frames, as many as
-        its structure holds counted without its decoder, and the very samples of `plain`,
-        the same audio in its usual form, from the first sample on. Where the file
-        states its encoder's delay, its audio is also the written signal's from the
-        first sample, within what the codec loses. */
-    struct Made
-    {
-        Bytes bytes;
-        juce::int64 frames;
-        Bytes plain;
-        const char* plainName;
-        bool startsAsWritten = false;
-    };
-
-    struct UnusualFile
-    {
-        const char* name;
-        std::function<Made()> make;
-    };
-
-    void PrintTo (const UnusualFile& row, std::ostream* os)   { *os << row.name; }
-
-    Made namedOtherwise (Bytes bytes, const char* plainName)
-    {
-        return { bytes, written, bytes, plainName };
-    }
-
-    const UnusualFile unusualFiles[] = {
-        { "Ogg Vorbis.oga", [] { return namedOtherwise (oggBytes(), "plain.ogg"); } },
-        { "little-endian.aifc", [] { return namedOtherwise (aifcBytes(), "plain.aiff"); } },
-        { "wav.wave", [] { return namedOtherwise (wavBytes(), "plain.wav"); } },
-        { "CAPITALS.WAV", [] { return namedOtherwise (wavBytes(), "plain.wav"); } },
-        { "no extension", [] { return namedOtherwise (wavBytes(), "plain.wav"); } },
-        { "wav named.mp3", [] { return namedOtherwise (wavBytes(), "plain.wav"); } },
-        { "mp3 named.wav", []
-          {
-              auto made = namedOtherwise (joined (mp3Frames()), "plain.mp3");
-              made.startsAsWritten = true;
-              return made;
-          } },
-        { "behind a tag that runs into the first frame.mp3", []
-          {
-              // The Info frame goes: the stream no header describes starts with the delay.
-              const auto frames = mp3Frames();
-              const std::vector<Bytes> audio (frames.begin() + 1, frames.end());
-              const std::vector<Bytes> afterTheFirst (frames.begin() + 2, frames.end());
-              auto bytes = id3Tag (2);
-              const auto stream = joined (audio);
-              bytes.insert (bytes.end(), stream.begin(), stream.end());
-              return Made { bytes, (juce::int64) afterTheFirst.size() * mpegFrame, joined (afterTheFirst), "plain.mp3" };
-          } },
-        { "behind a tag that stops short of the first frame.mp3", []
-          {
-              const auto frames = mp3Frames();
-              const auto audio = joined (std::vector<Bytes> (frames.begin() + 1, frames.end()));
-              auto bytes = id3Tag (-2);
-              bytes.insert (bytes.end(), audio.begin(), audio.end());
-              return Made { bytes, (juce::int64) (frames.size() - 1) * mpegFrame, audio, "plain.mp3" };
-          } },
-        { "behind a VBRI frame.mp3", []
-          {
-              const auto frames = mp3Frames();
-              const auto audio = joined (std::vector<Bytes> (frames.begin() + 1, frames.end()));
-              auto bytes = vbriFrame (frames[1], (int) frames.size() - 1);
-              bytes.insert (bytes.end(), audio.begin(), audio.end());
-              return Made { bytes, (juce::int64) (frames.size() - 1) * mpegFrame, audio, "plain.mp3" };
-          } },
-        { "cut short after 20 frames.mp3", []
-          {
-              // A partial download: the LAME header counts every frame, the file holds 20.
-              const auto frames = mp3Frames();
-              const std::vector<Bytes> kept (frames.begin(), frames.begin() + 20);
-              const auto delay = mp3EncoderDelay (frames[0]);
-              return Made { joined (kept), 19 * mpegFrame - delay - decoderDelay, joined (frames), "whole.mp3", true };
-          } },
-    };
-
     /** The standalone app on a small room, and a folder for its files. */
     class UnusualFileTest : public ::testing::Test
     {
@@ -211,19 +55,20 @@ namespace
         {
             rooms.add ("layered.bin", layeredRoomSpec (480));
             processor->selectRoom (processor->catalogue.indexOfId ("layered"));
-            prepareAsWrapper (*processor, rate, 256);
+            prepareAsWrapper (*processor, hostRate, 256);
         }
 
         /** Loads file, and bounces it to the length it was loaded with and the room's tail. */
-        void expectLoadsAndBounces (const juce::File& file, juce::int64 frames)
+        void expectLoadsAndBounces (const juce::File& file, juce::int64 frames, double sampleRate)
         {
             ASSERT_EQ (processor->loadAudioFile (file), "");
             EXPECT_EQ (processor->readerSource->getTotalLength(), frames) << "the frames the file holds";
+            EXPECT_EQ (processor->fileSampleRate, sampleRate);
             EXPECT_EQ (decodedFrames (file), frames) << "reading the file to its end";
 
             const auto target = folder.file ("bounce.wav");
             ASSERT_EQ (processor->renderToFile (target), "");
-            const auto tail = (int) std::ceil ((float) processor->getTailLengthSeconds() * (float) rate);
+            const auto tail = (int) std::ceil ((float) processor->getTailLengthSeconds() * (float) sampleRate);
             EXPECT_EQ (readAudioFile (target).getNumSamples(), frames + tail) << "the bounce: the audio and the room's tail";
         }
 
@@ -238,44 +83,119 @@ namespace
     };
 }
 
+namespace halcyra::test
+{
+    void PrintTo (const UnusualFile& row, std::ostream* os)   { *os << row.name; }
+}
+
 TEST_P (UnusualFiles, PlayFromTheirFirstSampleAtTheLengthTheyHoldAndBounce)
 {
     const auto& row = GetParam();
     const auto made = row.make();
     const auto file = folder.file (row.name);
-    const auto plainFile = folder.file (made.plainName);
     writeBytes (file, made.bytes);
-    writeBytes (plainFile, made.plain);
 
-    ASSERT_NO_FATAL_FAILURE (expectLoadsAndBounces (file, made.frames));
+    ASSERT_NO_FATAL_FAILURE (expectLoadsAndBounces (file, made.frames, made.sampleRate));
 
     const auto read = readAudioFile (file);
-    const auto plain = readAudioFile (plainFile);
-    const auto compared = (size_t) juce::jmin (read.getNumSamples(), plain.getNumSamples());
+    const auto compared = (size_t) juce::jmin (read.getNumSamples(), made.expected.getNumSamples());
     ASSERT_GT (compared, 0u);
+    ASSERT_EQ (read.getNumChannels(), made.expected.getNumChannels());
 
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (maxAbsDifference (read.getReadPointer (ch), plain.getReadPointer (ch), compared), 0.0f)
-            << "the audio of its plain form, from the first sample on";
+    for (int ch = 0; ch < read.getNumChannels(); ++ch)
+        EXPECT_LE (maxAbsDifference (read.getReadPointer (ch), made.expected.getReadPointer (ch), compared), made.tolerance)
+            << "channel " << ch << ": the audio it holds, at its level, from the first sample on";
 
     if (made.startsAsWritten)
     {
-        EXPECT_EQ (lagBehind (read, sweep), 0) << "the written signal from its first sample";
+        EXPECT_EQ (lagBehind (read, unusualFileSweep()), 0) << "the written signal from its first sample";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (ByWhatTheyHold, UnusualFiles, ::testing::ValuesIn (unusualFiles),
+INSTANTIATE_TEST_SUITE_P (ByWhatTheyHold, UnusualFiles, ::testing::ValuesIn (unusualFiles()),
                           [] (const auto& row) { return testNameOf (row.param.name); });
 
 namespace
 {
-    /** A file that other people's tools wrote, and what ffmpeg, an independent decoder,
-        makes of it: its frames, and the first whose magnitude passes 0.001. */
+    /** An MPEG stream of two encodings joined, the second of other channels, and the
+        level the second part must keep: a stereo part averaged for a mono stream, a
+        mono part on both sides of a stereo one. */
+    struct ChannelChange
+    {
+        const char* name;
+        int firstChannels, thenChannels;
+        float thenLevel;
+    };
+
+    void PrintTo (const ChannelChange& row, std::ostream* os)   { *os << row.name; }
+
+    class MpegChannelChanges : public UnusualFileTest,
+                               public ::testing::WithParamInterface<ChannelChange>
+    {
+    };
+
+    float rmsOf (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
+    {
+        return audio.getRMSLevel (channel, start, length);
+    }
+}
+
+// libmpg123 mixes a frame of other channels to the stream's: its level is its own, not
+// the sum of its channels, nor one of them alone.
+TEST_P (MpegChannelChanges, PlayTheSecondPartAtItsOwnLevel)
+{
+    const auto& row = GetParam();
+    constexpr int length = 88200, mpegFrame = 1152;
+
+    // The test signal's channels are sines of other frequencies at the same level: the
+    // average of two holds half their power.
+    const auto first = folder.file ("first.mp3"), then = folder.file ("then.mp3");
+    writeMp3 (first, testSignal (row.firstChannels, length, rate), rate);
+    writeMp3 (then, testSignal (row.thenChannels, length, rate), rate);
+    auto firstFrames = mp3FramesOf (first), thenFrames = mp3FramesOf (then);
+    std::vector<uint8_t> bytes;
+
+    for (auto* frames : { &firstFrames, &thenFrames })
+        for (auto frame = frames->begin() + 1; frame != frames->end(); ++frame)
+            bytes.insert (bytes.end(), frame->begin(), frame->end());
+
+    const auto file = folder.file (row.name);
+    writeBytes (file, bytes);
+    const auto frames = (juce::int64) (firstFrames.size() + thenFrames.size() - 2) * mpegFrame;
+    ASSERT_NO_FATAL_FAILURE (expectLoadsAndBounces (file, frames, rate));
+
+    const auto read = readAudioFile (file);
+    ASSERT_EQ (read.getNumChannels(), row.firstChannels);
+    const auto thenStart = (int) (firstFrames.size() - 1) * mpegFrame + 4 * mpegFrame;
+
+    for (int ch = 0; ch < read.getNumChannels(); ++ch)
+    {
+        EXPECT_NEAR (rmsOf (read, ch, 4 * mpegFrame, length / 2), 0.4f / std::sqrt (2.0f), 0.01f) << "the first part";
+        EXPECT_NEAR (rmsOf (read, ch, thenStart, length / 2), row.thenLevel, 0.01f) << "the second part";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MonoAndStereo, MpegChannelChanges,
+                          ::testing::Values (ChannelChange { "stereo then mono.mp3", 2, 1, 0.4f / std::sqrt (2.0f) },
+                                             ChannelChange { "mono then stereo.mp3", 1, 2, 0.2f }),
+                          [] (const auto& row) { return testNameOf (row.param.name); });
+
+namespace
+{
+    /** A file that other people's tools wrote, and what an independent decoder makes
+        of it: its frames, channels and rate, the first frame whose magnitude passes
+        0.001, and its peak. The decoder is ffmpeg, but for FLAC whose stream header
+        ffmpeg does not take (`flac -d`), and for MPEG audio that starts inside a
+        frame, whose first whole frame's reservoir lies before the file's start:
+        ffmpeg plays part of that frame, mpg123 (libmpg123, as here) none of it. */
     struct ForeignFile
     {
         const char* name;
         juce::int64 frames;
+        int channels;
+        double sampleRate;
         int firstAudible;
+        float peak;
     };
 
     void PrintTo (const ForeignFile& row, std::ostream* os)   { *os << row.name; }
@@ -292,22 +212,30 @@ TEST_P (ForeignFiles, PlayAsAnIndependentDecoderDoes)
     const auto file = folder.file (row.name);
     juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (row.name).copyFileTo (file);
 
-    ASSERT_NO_FATAL_FAILURE (expectLoadsAndBounces (file, row.frames));
+    ASSERT_NO_FATAL_FAILURE (expectLoadsAndBounces (file, row.frames, row.sampleRate));
 
     const auto read = readAudioFile (file);
+    EXPECT_EQ (read.getNumChannels(), row.channels);
     auto firstAudible = read.getNumSamples();
 
     for (int ch = 0; ch < read.getNumChannels(); ++ch)
         firstAudible = juce::jmin (firstAudible, (int) firstIndexAbove (read.getReadPointer (ch), (size_t) read.getNumSamples(), 0.001f));
 
     EXPECT_EQ (firstAudible, row.firstAudible) << "where the audio starts";
+    EXPECT_NEAR (read.getMagnitude (0, read.getNumSamples()), row.peak, 0.0001f) << "its level";
 }
 
-INSTANTIATE_TEST_SUITE_P (WhatFfmpegDecodes, ForeignFiles,
-                          ::testing::Values (ForeignFile { "vorbis-named.oga", 88200, 0 },
-                                             ForeignFile { "sowt.aifc", 11025, 0 },
-                                             ForeignFile { "tag-runs-into-first-frame.mp3", 89856, 246 },
-                                             ForeignFile { "vbri-header.mp3", 89856, 246 },
-                                             ForeignFile { "lame-cut-short.mp3", 43823, 0 },
-                                             ForeignFile { "id3v24-footer.mp3", 8000, 0 }),
+INSTANTIATE_TEST_SUITE_P (WhatAnIndependentDecoderMakesOfThem, ForeignFiles,
+                          ::testing::Values (ForeignFile { "vorbis-named.oga", 88200, 2, 44100.0, 0, 0.5214f },
+                                             ForeignFile { "sowt.aifc", 11025, 2, 44100.0, 0, 0.5176f },
+                                             ForeignFile { "tag-runs-into-first-frame.mp3", 89856, 2, 44100.0, 246, 0.5879f },
+                                             ForeignFile { "vbri-header.mp3", 89856, 2, 44100.0, 246, 0.5879f },
+                                             ForeignFile { "lame-cut-short.mp3", 43823, 2, 44100.0, 0, 0.5879f },
+                                             ForeignFile { "id3v24-footer.mp3", 8000, 1, 44100.0, 0, 0.5114f },
+                                             ForeignFile { "mpeg-starts-mid-frame.mp3", 66816, 2, 44100.0, 1291, 0.5722f },
+                                             ForeignFile { "mpeg-rate-changes.mp3", 67968, 2, 44100.0, 653, 0.5010f },
+                                             ForeignFile { "flac-blocksize-understated.flac", 66150, 2, 44100.0, 1, 0.5054f },
+                                             ForeignFile { "flac-channels-overstated.flac", 66150, 1, 44100.0, 1, 0.5013f },
+                                             ForeignFile { "flac-rate-zero.flac", 66150, 1, 44100.0, 1, 0.5013f },
+                                             ForeignFile { "ogg-chain-rate-and-channels.ogg", 48000, 2, 48000.0, 0, 0.6027f }),
                           [] (const auto& row) { return testNameOf (row.param.name); });

@@ -180,4 +180,38 @@ void FlacFrames::renumber (size_t i, int64_t number)
     frame = std::move (renumbered);
 }
 
+void FlacFrames::appendNumberedOn (const FlacFrames& other)
+{
+    for (const auto& frame : other.frames)
+    {
+        const auto number = numberOf (frames.size() - 1) + 1;
+        frames.push_back (frame);
+        renumber (frames.size() - 1, number);
+    }
+}
+
+// The stream header follows "fLaC" and its block's four-byte header: 16 bits of least
+// and 16 of most block size, 24 bits each of least and most frame size, then 20 bits
+// of sample rate, 3 of channels less one, 5 of bits per sample less one and 36 of total.
+void FlacFrames::stateBlockSize (int blockSize)
+{
+    auto* info = metadata.data() + 8;
+    info[0] = info[2] = (uint8_t) (blockSize >> 8);
+    info[1] = info[3] = (uint8_t) blockSize;
+}
+
+void FlacFrames::stateSampleRate (int sampleRate)
+{
+    auto* info = metadata.data() + 8;
+    info[10] = (uint8_t) (sampleRate >> 12);
+    info[11] = (uint8_t) (sampleRate >> 4);
+    info[12] = (uint8_t) ((info[12] & 0x0f) | ((sampleRate & 0x0f) << 4));
+}
+
+void FlacFrames::stateChannels (int numChannels)
+{
+    auto* info = metadata.data() + 8;
+    info[12] = (uint8_t) ((info[12] & 0xf1) | ((numChannels - 1) << 1));
+}
+
 } // namespace halcyra::test

@@ -27,6 +27,16 @@ struct FlacFrames
 
     /** Gives frame i the number given, with its checksums made good again. */
     void renumber (size_t i, int64_t number);
+
+    /** Appends the frames of other, numbered on from this stream's last frame (a
+        stream of fixed block size numbers its frames one by one). */
+    void appendNumberedOn (const FlacFrames& other);
+
+    /** Rewrites what the stream header states of the frames: one block size as its
+        least and its most, the sample rate, or the channel count. */
+    void stateBlockSize (int blockSize);
+    void stateSampleRate (int sampleRate);
+    void stateChannels (int numChannels);
 };
 
 } // namespace halcyra::test
