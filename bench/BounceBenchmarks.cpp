@@ -213,8 +213,10 @@ namespace
 
     /** Ten minutes of stereo 48 kHz noise as 16-bit WAV, 16-bit FLAC and 128 kbit/s MP3
         (LAME, behind its Info header), written once per run by libsndfile, the same
-        FLAC with its length left unknown, as an encoder writing to a pipe leaves it, and
-        the same MP3 behind a tag whose size runs into its first frame. */
+        FLAC with its length left unknown, as an encoder writing to a pipe leaves it, the
+        same MP3 behind a tag whose size runs into its first frame, and the same MP3 with
+        its first 200 bytes cut (a frame is 384 bytes), so that it starts inside a frame,
+        as a file cut out of a stream does. */
     struct TenMinuteFiles
     {
         TenMinuteFiles()
@@ -233,11 +235,16 @@ namespace
             juce::MemoryBlock tagged (tag.data(), tag.size());
             mp3.loadFileAsData (tagged);
             mp3BehindATagThatIsOff.replaceWithData (tagged.getData(), tagged.getSize());
+
+            constexpr size_t cutBytes = 200;
+            juce::MemoryBlock whole;
+            mp3.loadFileAsData (whole);
+            mp3StartingInsideAFrame.replaceWithData (static_cast<const char*> (whole.getData()) + cutBytes, whole.getSize() - cutBytes);
         }
 
         ~TenMinuteFiles()
         {
-            for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength, &mp3BehindATagThatIsOff })
+            for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength, &mp3BehindATagThatIsOff, &mp3StartingInsideAFrame })
                 file->deleteFile();
         }
 
@@ -246,6 +253,7 @@ namespace
         const juce::File mp3 = juce::File::createTempFile (".mp3");
         const juce::File flacOfUnknownLength = juce::File::createTempFile (".flac");
         const juce::File mp3BehindATagThatIsOff = juce::File::createTempFile (".mp3");
+        const juce::File mp3StartingInsideAFrame = juce::File::createTempFile (".mp3");
     };
 
     const TenMinuteFiles& tenMinuteFiles()
@@ -269,6 +277,7 @@ namespace
     void BM_LoadTenMinuteMp3 (benchmark::State& state)                    { loadTenMinutes (state, tenMinuteFiles().mp3); }
     void BM_LoadTenMinuteFlacOfUnknownLength (benchmark::State& state)    { loadTenMinutes (state, tenMinuteFiles().flacOfUnknownLength); }
     void BM_LoadTenMinuteMp3BehindATagThatIsOff (benchmark::State& state) { loadTenMinutes (state, tenMinuteFiles().mp3BehindATagThatIsOff); }
+    void BM_LoadTenMinuteMp3StartingInsideAFrame (benchmark::State& state) { loadTenMinutes (state, tenMinuteFiles().mp3StartingInsideAFrame); }
 }
 
 BENCHMARK (BM_StartAndStopPlayback)->Unit (benchmark::kMicrosecond);
@@ -278,6 +287,7 @@ BENCHMARK (BM_LoadTenMinuteFlac)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteMp3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteFlacOfUnknownLength)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteMp3BehindATagThatIsOff)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteMp3StartingInsideAFrame)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadOneMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReadOneMinuteWithJucesWavReader)->Unit (benchmark::kMillisecond);

@@ -68,7 +68,8 @@ if t("BM_StartAndStopPlayback") and t("BM_LoadAudioFile"):
     print(f"  play then stop: {t('BM_StartAndStopPlayback'):.0f} us = {t('BM_StartAndStopPlayback') / t('BM_LoadAudioFile'):.2f} x loading the same file")
 for name, what in (("BM_LoadTenMinuteWav", "WAV"), ("BM_LoadTenMinuteFlac", "FLAC"), ("BM_LoadTenMinuteMp3", "MP3"),
                    ("BM_LoadTenMinuteFlacOfUnknownLength", "FLAC of unknown length"),
-                   ("BM_LoadTenMinuteMp3BehindATagThatIsOff", "MP3 behind a tag that runs into its first frame")):
+                   ("BM_LoadTenMinuteMp3BehindATagThatIsOff", "MP3 behind a tag that runs into its first frame"),
+                   ("BM_LoadTenMinuteMp3StartingInsideAFrame", "MP3 that starts inside a frame")):
     if t(name) and t("BM_LoadAudioFile"):
         low, high = spread(name)
         print(f"  load of ten stereo minutes, {what}: {t(name) / 1e3:.1f} ms ({low / 1e3:.1f} to {high / 1e3:.1f})"

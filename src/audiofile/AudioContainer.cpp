@@ -96,7 +96,9 @@ namespace
 
         // Where the header states sizes from a least to a most, libFLAC reads the
         // number as a sample's, as an early encoder of variable block sizes wrote it.
-        if (! frame.numberedByFrame || stated != statedMost || stated == frame.blockSize)
+        // A frame of 65536 samples, which the format allows, is more than the header's
+        // sixteen bits can state.
+        if (! frame.numberedByFrame || stated != statedMost || stated == frame.blockSize || frame.blockSize > 0xffff)
             return;
 
         streamInfo[0] = streamInfo[2] = (uint8_t) (frame.blockSize >> 8);

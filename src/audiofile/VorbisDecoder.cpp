@@ -93,7 +93,12 @@ std::optional<juce::int64> VorbisDecoder::findLinkOfAnotherFormat()
         if (! isOfTheStream (ov_info (file, link)))
             return linkStart;
 
-        linkStart += ov_raw_total (file, link);
+        const auto linkBytes = ov_raw_total (file, link);
+
+        if (linkBytes < 0)
+            break;
+
+        linkStart += linkBytes;
     }
 
     return {};
