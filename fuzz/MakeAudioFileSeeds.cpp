@@ -1,8 +1,9 @@
 // Writes the starting corpus for audio_file_fuzzer: a small valid file of every kind
 // the player reads, mono to six channels at several rates, made with JUCE's writers
 // (MPEG audio by hand and with LAME through libsndfile), files whose structure the
-// reading path walks (metadata chunks, RF64, a FLAC stream of unknown length), beside
-// which the build copies the damaged and unusual files the tests read.
+// reading path walks (metadata chunks, RF64, a FLAC stream of unknown length, streams
+// whose rate or channels change partway), beside which the build copies the damaged
+// and unusual files the tests read.
 //
 //     make_audio_file_seeds <output folder>
 
@@ -100,15 +101,48 @@ namespace
     }
 
     /** An MP3 behind the Info header LAME writes. */
-    bool writeMp3 (const juce::File& file, int samples)
+    bool writeMp3 (const juce::File& file, int samples, int channels = 2, double rate = 44100.0)
     {
-        juce::AudioBuffer<float> audio (2, samples);
+        juce::AudioBuffer<float> audio (channels, samples);
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < samples; ++i)
                 audio.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (i * (ch + 1))));
 
-        return halcyra::test::writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, 44100.0);
+        return halcyra::test::writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, rate);
+    }
+
+    /** The bytes of a FLAC file from its first frame on: past "fLaC" and the metadata
+        blocks, each a byte whose top bit marks the last and a 24-bit size. */
+    juce::MemoryBlock flacFramesOf (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const uint8_t*> (bytes.getData());
+        size_t position = 4;
+
+        for (auto last = false; ! last && position + 4 <= bytes.getSize();)
+        {
+            last = (data[position] & 0x80) != 0;
+            position += 4 + ((size_t) data[position + 1] << 16 | (size_t) data[position + 2] << 8 | data[position + 3]);
+        }
+
+        return { data + juce::jmin (position, bytes.getSize()), bytes.getSize() - juce::jmin (position, bytes.getSize()) };
+    }
+
+    /** The bytes of first, then those of then, only its frames where it is FLAC (for
+        Ogg a chained stream, for MPEG two files joined): a stream whose format changes
+        partway. The two files are deleted. */
+    bool join (const juce::File& into, const juce::File& first, const juce::File& then)
+    {
+        juce::MemoryBlock joined, second;
+
+        if (! first.loadFileAsData (joined) || ! then.loadFileAsData (second))
+            return false;
+
+        if (first.hasFileExtension ("flac"))
+            second = flacFramesOf (second);
+
+        joined.append (second.getData(), second.getSize());
+        return first.deleteFile() && then.deleteFile() && into.replaceWithData (joined.getData(), joined.getSize());
     }
 }
 
@@ -142,7 +176,19 @@ int main (int argc, char** argv)
                  && writeBytes (folder.getChildFile ("silence.mp3"), halcyra::test::silentMp3 (3))
                  && writeBytes (folder.getChildFile ("list.wav"), waveWithList())
                  && writeBytes (folder.getChildFile ("rf64.wav"), rf64())
-                 && writeBytes (folder.getChildFile ("markers.aiff"), aiffWithMarkers());
+                 && writeBytes (folder.getChildFile ("markers.aiff"), aiffWithMarkers())
+                 && write (folder.getChildFile ("a.flac"), flac, 2, 44100.0, 16, 9000)
+                 && write (folder.getChildFile ("b.flac"), flac, 2, 48000.0, 16, 5000)
+                 && join (folder.getChildFile ("rate-changes.flac"), folder.getChildFile ("a.flac"), folder.getChildFile ("b.flac"))
+                 && write (folder.getChildFile ("a.flac"), flac, 2, 44100.0, 16, 9000)
+                 && write (folder.getChildFile ("b.flac"), flac, 1, 44100.0, 16, 5000)
+                 && join (folder.getChildFile ("stereo-then-mono.flac"), folder.getChildFile ("a.flac"), folder.getChildFile ("b.flac"))
+                 && write (folder.getChildFile ("a.ogg"), ogg, 1, 44100.0, 16, 3000)
+                 && write (folder.getChildFile ("b.ogg"), ogg, 2, 44100.0, 16, 3000)
+                 && join (folder.getChildFile ("mono-then-stereo-chain.ogg"), folder.getChildFile ("a.ogg"), folder.getChildFile ("b.ogg"))
+                 && writeMp3 (folder.getChildFile ("a.mp3"), 3000, 1)
+                 && writeMp3 (folder.getChildFile ("b.mp3"), 3000, 2, 48000.0)
+                 && join (folder.getChildFile ("mono-then-stereo-at-another-rate.mp3"), folder.getChildFile ("a.mp3"), folder.getChildFile ("b.mp3"));
 
     if (! ok)
     {

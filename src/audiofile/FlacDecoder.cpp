@@ -6,6 +6,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace halcyra
 {
@@ -107,8 +108,8 @@ FlacDecoder::~FlacDecoder() = default;
 
 std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
-    // A stream cut where frames of another format start is read again from its start;
-    // should it still hold frames of another format near its end, those are silence.
+    // A stream cut where frames of another format start is measured again; should its
+    // end still hold some, reading ends at the first of them, silent up to the length.
     constexpr int mostCuts = 2;
 
     auto window = container;
@@ -152,14 +153,14 @@ juce::int64 FlacDecoder::findLength()
         const auto start = juce::jmax (framesStart, streamBytes - tail);
         furthestEnd = -1;
         otherFormatSeen = false;
-        measureFrom (start, [this] { return ended; });
+        measureFrom (start, std::numeric_limits<int>::max());
 
         if (furthestEnd >= 0 || start == framesStart)
             return juce::jmax (juce::int64 { 0 }, furthestEnd);
     }
 }
 
-void FlacDecoder::measureFrom (juce::int64 byte, const std::function<bool()>& done)
+void FlacDecoder::measureFrom (juce::int64 byte, int mostFrames)
 {
     measuring = true;
     framesMeasured = 0;
@@ -167,7 +168,7 @@ void FlacDecoder::measureFrom (juce::int64 byte, const std::function<bool()>& do
     FLAC__stream_decoder_flush (library->decoder);
     stream->setPosition (byte);
 
-    while (! done() && ! ended)
+    while (framesMeasured < mostFrames && ! ended)
         decodeMore();
 
     measuring = false;
@@ -175,7 +176,7 @@ void FlacDecoder::measureFrom (juce::int64 byte, const std::function<bool()>& do
 
 std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
 {
-    measureFrom (byte, [this] { return framesMeasured > 0; });
+    measureFrom (byte, 1);
     FLAC__uint64 end = 0;
 
     if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end))

@@ -3,7 +3,6 @@
 #include "AudioContainer.h"
 #include "AudioDecoder.h"
 
-#include <functional>
 #include <optional>
 
 namespace halcyra
@@ -16,8 +15,9 @@ namespace halcyra
     The first frame's channels, sample rate and sample size are the stream's, whatever
     the stream header states. A frame of other channels is mixed to them (a mono frame
     on both sides of a stereo stream, a stereo one averaged for a mono stream); a frame
-    of another rate, or of channels with no such mix, ends the stream: the file is read
-    up to where the first of them starts, where its last stretch shows one.
+    of another rate, or of channels with no such mix, ends the stream. Where the last
+    stretch of the file holds such frames, where the first of them starts is found by
+    halving the stream, and libFLAC is handed only what comes before.
 
     Every frame stands where its header numbers it, counted from the first frame's
     number, as it does when libFLAC moves. The length is the furthest end of the frames
@@ -47,7 +47,7 @@ private:
     FlacDecoder (std::unique_ptr<juce::InputStream> stream, juce::int64 firstFrameByte);
 
     juce::int64 findLength();
-    void measureFrom (juce::int64 byte, const std::function<bool()>& done);
+    void measureFrom (juce::int64 byte, int mostFrames);
     std::optional<juce::int64> findWhereFormatChanges();
     bool restart();
     bool moveTo (juce::int64 frame);
