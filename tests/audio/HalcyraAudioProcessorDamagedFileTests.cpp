@@ -1,5 +1,6 @@
 #include "AudioChecks.h"
 #include "AudioFiles.h"
+#include "FlacFrames.h"
 #include "HalcyraAudioProcessor.h"
 #include "ProcessorTestSupport.h"
 #include "TempFolder.h"
@@ -45,6 +46,15 @@ namespace
         writeAudioFile (file, AudioFileFormat::flac, testSignal (2, 4800, 48000.0), 48000.0);
         claimFlacLength (file, 0);
         return bytesOf (file);
+    }
+
+    /** The frames of a FLAC file without the "fLaC" and stream header before them, as
+        a stream cut from its start holds them. */
+    std::vector<uint8_t> flacFramesWithoutTheirHeader()
+    {
+        auto frames = FlacFrames::of (flacOfUnknownLength());
+        frames.metadata.clear();
+        return frames.bytes();
     }
 
     /** Ten frames of 16-bit silence under a header of any channel count and rate. */
@@ -178,6 +188,7 @@ namespace
         { "noise with frame syncs.mp3", Verdict::unreadable, "", noiseWithFrameSyncs },
         { "noise with three frame headers in a row.mp3", Verdict::unreadable, "", [] { return noiseWithFrameHeadersInARow (3); } },
         { "unknown length.flac", Verdict::plays, "", flacOfUnknownLength },
+        { "frames without their header.flac", Verdict::unreadable, "", flacFramesWithoutTheirHeader },
         { "empty.wav", Verdict::refused, "it holds no audio.", [] { return handMadeWav ({}, {}); } },
         { "0 channels.wav", Verdict::unreadable, "", [] { return silentWav (0, 48000); } },
         { "64 channels.wav", Verdict::plays, "", [] { return silentWav (64, 48000); } },
