@@ -1,102 +1,12 @@
 #include "FlacDecoder.h"
 
 #include "ChannelMix.h"
-#include "FileBytes.h"
-
-#include <FLAC/stream_decoder.h>
+#include "FlacDecoderLibrary.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace halcyra
 {
-
-/** libFLAC's decoder on a stream, and the callbacks it reaches the stream and the
-    FlacDecoder that takes its frames by. */
-struct FlacDecoder::Library
-{
-    Library (FlacDecoder& owner, juce::InputStream& stream)
-        : decoder (FLAC__stream_decoder_new()), flac (owner), source (stream)
-    {
-    }
-
-    ~Library()
-    {
-        if (decoder != nullptr)
-            FLAC__stream_decoder_delete (decoder);
-    }
-
-    bool start()
-    {
-        return decoder != nullptr
-            && FLAC__stream_decoder_init_stream (decoder, readBytes, seekBytes, tellBytes, streamLength, atEnd,
-                                                 writeFrame, streamInfo, ignoreError, this) == FLAC__STREAM_DECODER_INIT_STATUS_OK
-            && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
-    }
-
-    static Library& of (void* client)                { return *static_cast<Library*> (client); }
-    static juce::InputStream& streamOf (void* client) { return of (client).source; }
-
-    static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
-    {
-        *bytes = (size_t) FileBytes::readUpTo (streamOf (client), buffer, (int64_t) *bytes);
-        return *bytes > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    }
-
-    static FLAC__StreamDecoderSeekStatus seekBytes (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
-    {
-        auto& stream = streamOf (client);
-        return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
-             ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-    }
-
-    static FLAC__StreamDecoderTellStatus tellBytes (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
-    {
-        *offset = (FLAC__uint64) streamOf (client).getPosition();
-        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-    }
-
-    static FLAC__StreamDecoderLengthStatus streamLength (const FLAC__StreamDecoder*, FLAC__uint64* length, void* client)
-    {
-        *length = (FLAC__uint64) streamOf (client).getTotalLength();
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
-    }
-
-    static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* client)
-    {
-        return streamOf (client).isExhausted();
-    }
-
-    static FLAC__StreamDecoderWriteStatus writeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                                      const FLAC__int32* const buffer[], void* client)
-    {
-        const auto& header = frame->header;
-        of (client).flac.takeFrame ((juce::int64) header.number.sample_number, (int) header.blocksize, (int) header.channels,
-                                    (int) header.bits_per_sample, (double) header.sample_rate, buffer);
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    }
-
-    // The stream header's format stands until the first frame gives its own.
-    static void streamInfo (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
-    {
-        auto& flac = of (client).flac;
-
-        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || flac.firstNumber >= 0)
-            return;
-
-        const auto& info = metadata->data.stream_info;
-        flac.numChannels = (int) info.channels;
-        flac.sampleRate = (double) info.sample_rate;
-        flac.bitsPerSample = info.bits_per_sample;
-    }
-
-    // Damage is passed over: libFLAC looks for the next frame.
-    static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-    FLAC__StreamDecoder* const decoder;
-    FlacDecoder& flac;
-    juce::InputStream& source;
-};
 
 FlacDecoder::FlacDecoder (std::unique_ptr<juce::InputStream> source, juce::int64 firstFrameByte)
     : stream (std::move (source)), framesStart (firstFrameByte)
@@ -133,92 +43,6 @@ std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const A
             return decoder->restart() ? std::move (decoder) : nullptr;
 
         window = window.cutAt (*change);
-    }
-}
-
-juce::int64 FlacDecoder::findLength()
-{
-    // Enough for a few frames of the largest kind encoders write.
-    constexpr juce::int64 tailBytes = 1 << 16;
-
-    if (firstNumber < 0)
-        return 0;
-
-    const auto streamBytes = stream->getTotalLength();
-
-    // The frames from a little before the end to the end of the stream: the furthest
-    // any of them reaches is the length. Where none decodes there, a longer tail.
-    for (auto tail = tailBytes;; tail *= 4)
-    {
-        const auto start = juce::jmax (framesStart, streamBytes - tail);
-        furthestEnd = -1;
-        otherFormatSeen = false;
-        measureFrom (start, std::numeric_limits<int>::max());
-
-        if (furthestEnd >= 0 || start == framesStart)
-            return juce::jmax (juce::int64 { 0 }, furthestEnd);
-    }
-}
-
-void FlacDecoder::measureFrom (juce::int64 byte, int mostFrames)
-{
-    measuring = true;
-    framesMeasured = 0;
-    ended = false;
-    FLAC__stream_decoder_flush (library->decoder);
-    stream->setPosition (byte);
-
-    while (framesMeasured < mostFrames && ! ended)
-        decodeMore();
-
-    measuring = false;
-}
-
-std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
-{
-    measureFrom (byte, 1);
-    FLAC__uint64 end = 0;
-
-    if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end))
-        return {};
-
-    return Probe { lastMeasuredIsOther, (juce::int64) end };
-}
-
-std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()
-{
-    // Halving the stretch between a frame of the stream's format and the end, down to
-    // a few frames' bytes (the largest encoders write take about 20 KiB), finds
-    // frames of the stream's format followed by others.
-    constexpr juce::int64 stretchBytes = 1 << 16;
-
-    auto streamFrameFrom = framesStart;
-    auto otherFrom = stream->getTotalLength();
-
-    while (otherFrom - streamFrameFrom > stretchBytes)
-    {
-        const auto middle = streamFrameFrom + (otherFrom - streamFrameFrom) / 2;
-        const auto found = probe (middle);
-
-        if (found.has_value() && ! found->isOfAnotherFormat)
-            streamFrameFrom = middle;
-        else
-            otherFrom = middle;
-    }
-
-    // Frame by frame from there: the first of another format starts where the frame
-    // before it ends.
-    for (auto byte = streamFrameFrom;;)
-    {
-        const auto found = probe (byte);
-
-        if (! found.has_value() || found->end <= byte)
-            return {};
-
-        if (found->isOfAnotherFormat)
-            return byte;
-
-        byte = found->end;
     }
 }
 
