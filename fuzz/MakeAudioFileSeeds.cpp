@@ -112,22 +112,6 @@ namespace
         return halcyra::test::writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, rate);
     }
 
-    /** The bytes of a FLAC file from its first frame on: past "fLaC" and the metadata
-        blocks, each a byte whose top bit marks the last and a 24-bit size. */
-    juce::MemoryBlock flacFramesOf (const juce::MemoryBlock& bytes)
-    {
-        const auto* data = static_cast<const uint8_t*> (bytes.getData());
-        size_t position = 4;
-
-        for (auto last = false; ! last && position + 4 <= bytes.getSize();)
-        {
-            last = (data[position] & 0x80) != 0;
-            position += 4 + ((size_t) data[position + 1] << 16 | (size_t) data[position + 2] << 8 | data[position + 3]);
-        }
-
-        return { data + juce::jmin (position, bytes.getSize()), bytes.getSize() - juce::jmin (position, bytes.getSize()) };
-    }
-
     /** The bytes of first, then those of then, only its frames where it is FLAC (for
         Ogg a chained stream, for MPEG two files joined): a stream whose format changes
         partway. The two files are deleted. */
@@ -138,10 +122,9 @@ namespace
         if (! first.loadFileAsData (joined) || ! then.loadFileAsData (second))
             return false;
 
-        if (first.hasFileExtension ("flac"))
-            second = flacFramesOf (second);
-
-        joined.append (second.getData(), second.getSize());
+        const auto* data = static_cast<const uint8_t*> (second.getData());
+        const auto start = first.hasFileExtension ("flac") ? halcyra::test::flacFramesStart (data, second.getSize()) : 0;
+        joined.append (data + start, second.getSize() - start);
         return first.deleteFile() && then.deleteFile() && into.replaceWithData (joined.getData(), joined.getSize());
     }
 }

@@ -186,19 +186,21 @@ namespace
 
         const auto isConfirmed = [&] (int at, const MpegFrameHeader& first)
         {
+            auto header = first;
+
             for (int frame = 0; frame < confirming; ++frame)
             {
-                const auto header = MpegFrameHeader::read (block + at);
-
                 // A free-format frame's size is not in its header: the next cannot be found.
-                if (! header.has_value() || header->bytes == 0 || at + header->bytes + 4 > size)
+                if (header.bytes == 0 || at + header.bytes + 4 > size)
                     return false;
 
-                at += header->bytes;
+                at += header.bytes;
                 const auto next = MpegFrameHeader::read (block + at);
 
                 if (! next.has_value() || ! first.isFollowedBy (*next))
                     return false;
+
+                header = *next;
             }
 
             return true;

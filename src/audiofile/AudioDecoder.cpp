@@ -1,6 +1,7 @@
 #include "AudioDecoder.h"
 
 #include "AudioContainer.h"
+#include "ChannelMix.h"
 #include "FlacDecoder.h"
 #include "MpegDecoder.h"
 #include "SndfileDecoder.h"
@@ -27,6 +28,11 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (juce::InputStream& file)
     }
 
     return nullptr;
+}
+
+bool AudioDecoder::isOfTheStream (double rate, int channels) const
+{
+    return rate == sampleRate && ChannelMix::exists (channels, numChannels);
 }
 
 juce::int64 AudioDecoder::readToTheEnd()

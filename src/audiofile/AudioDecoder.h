@@ -53,6 +53,11 @@ public:
 protected:
     AudioDecoder() = default;
 
+    /** Whether a frame or link of this rate and channel count belongs to the stream:
+        of its rate, and of its channels or of ones ChannelMix mixes to them. Where one
+        does not, the stream ends there. */
+    bool isOfTheStream (double rate, int channels) const;
+
     int numChannels = 0;
     double sampleRate = 0.0;
     unsigned int bitsPerSample = 16;

@@ -147,7 +147,7 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
     }
 
     const auto first = number - firstNumber;
-    const auto isOfAnotherFormat = rate != sampleRate || ! ChannelMix::exists (channels, numChannels);
+    const auto isOfAnotherFormat = ! isOfTheStream (rate, channels);
     ++framesThisCall;
     lastFrameKept = 0;
 

@@ -20,8 +20,6 @@ juce::int64 FlacDecoder::findLength()
     for (auto tail = tailBytes;; tail *= 4)
     {
         const auto start = juce::jmax (framesStart, streamBytes - tail);
-        furthestEnd = -1;
-        otherFormatSeen = false;
         measureFrom (start, std::numeric_limits<int>::max());
 
         if (furthestEnd >= 0 || start == framesStart)
@@ -33,6 +31,8 @@ void FlacDecoder::measureFrom (juce::int64 byte, int mostFrames)
 {
     measuring = true;
     framesMeasured = 0;
+    furthestEnd = -1;
+    otherFormatSeen = false;
     ended = false;
     FLAC__stream_decoder_flush (library->decoder);
     stream->setPosition (byte);

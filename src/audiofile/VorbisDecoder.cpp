@@ -78,9 +78,9 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open (juce::InputStream& file, con
     }
 }
 
-bool VorbisDecoder::isOfTheStream (const vorbis_info* info) const
+bool VorbisDecoder::linkIsOfTheStream (const vorbis_info* info) const
 {
-    return info != nullptr && (double) info->rate == sampleRate && ChannelMix::exists (info->channels, numChannels);
+    return info != nullptr && isOfTheStream ((double) info->rate, info->channels);
 }
 
 std::optional<juce::int64> VorbisDecoder::findLinkOfAnotherFormat()
@@ -90,7 +90,7 @@ std::optional<juce::int64> VorbisDecoder::findLinkOfAnotherFormat()
 
     for (int link = 0; link < ov_streams (file); ++link)
     {
-        if (! isOfTheStream (ov_info (file, link)))
+        if (! linkIsOfTheStream (ov_info (file, link)))
             return linkStart;
 
         const auto linkBytes = ov_raw_total (file, link);
@@ -222,7 +222,7 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
             // stream's, ends the stream.
             const auto* info = ov_info (vorbis.get(), link);
 
-            if (! isOfTheStream (info))
+            if (! linkIsOfTheStream (info))
             {
                 ended = true;
                 continue;

@@ -38,7 +38,7 @@ public:
 private:
     explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
 
-    bool isOfTheStream (const vorbis_info* info) const;
+    bool linkIsOfTheStream (const vorbis_info* info) const;
     std::optional<juce::int64> findLinkOfAnotherFormat();
     juce::int64 findLength();
     bool reopen();

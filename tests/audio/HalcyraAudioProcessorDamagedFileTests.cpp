@@ -3,6 +3,7 @@
 #include "FlacFrames.h"
 #include "HalcyraAudioProcessor.h"
 #include "ProcessorTestSupport.h"
+#include "SilentMp3.h"
 #include "TempFolder.h"
 #include "TestNames.h"
 #include "TestBanks.h"
@@ -91,30 +92,25 @@ namespace
         return bytes;
     }
 
-    // The header of an MPEG-1 Layer III frame of 128 kbit/s at 44.1 kHz, 417 bytes long.
-    const uint8_t mpegHeader[] = { 0xff, 0xfb, 0x90, 0x00 };
-    constexpr size_t mpegFrameBytes = 417;
-
-    /** Noise with the frame sync of MPEG-1 Layer III, 0xFF 0xFB, every 97 bytes. */
+    /** Noise with the frame sync of MPEG-1 Layer III, 0xFF 0xFB (a frame's first two
+        bytes), every 97 bytes. */
     std::vector<uint8_t> noiseWithFrameSyncs()
     {
+        const auto frame = silentMp3 (1);
         auto bytes = noise (100000);
 
         for (size_t i = 0; i + 1 < bytes.size(); i += 97)
-            std::copy_n (mpegHeader, 2, bytes.begin() + (std::ptrdiff_t) i);
+            std::copy_n (frame.begin(), 2, bytes.begin() + (std::ptrdiff_t) i);
 
         return bytes;
     }
 
-    /** Noise holding whole frame headers, each a frame after the last: count of them in a
-        row, fewer than a file of MPEG audio holds. */
-    std::vector<uint8_t> noiseWithFrameHeadersInARow (int count)
+    /** Noise holding count whole frames in a row, fewer than a file of MPEG audio holds. */
+    std::vector<uint8_t> noiseWithFramesInARow (int count)
     {
+        const auto frames = silentMp3 (count);
         auto bytes = noise (20000);
-
-        for (int frame = 0; frame < count; ++frame)
-            std::copy_n (mpegHeader, 4, bytes.begin() + (std::ptrdiff_t) (1000 + (size_t) frame * mpegFrameBytes));
-
+        std::copy (frames.begin(), frames.end(), bytes.begin() + 1000);
         return bytes;
     }
 
@@ -186,7 +182,7 @@ namespace
         { "noise.png", Verdict::unreadable, "", [] { return pictureOfNoise (juce::PNGImageFormat()); } },
         { "noise.jpg", Verdict::unreadable, "", [] { return pictureOfNoise (juce::JPEGImageFormat()); } },
         { "noise with frame syncs.mp3", Verdict::unreadable, "", noiseWithFrameSyncs },
-        { "noise with three frame headers in a row.mp3", Verdict::unreadable, "", [] { return noiseWithFrameHeadersInARow (3); } },
+        { "noise with three frame headers in a row.mp3", Verdict::unreadable, "", [] { return noiseWithFramesInARow (3); } },
         { "unknown length.flac", Verdict::plays, "", flacOfUnknownLength },
         { "frames without their header.flac", Verdict::unreadable, "", flacFramesWithoutTheirHeader },
         { "empty.wav", Verdict::refused, "it holds no audio.", [] { return handMadeWav ({}, {}); } },

@@ -133,11 +133,6 @@ namespace
                                public ::testing::WithParamInterface<ChannelChange>
     {
     };
-
-    float rmsOf (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
-    {
-        return audio.getRMSLevel (channel, start, length);
-    }
 }
 
 // libmpg123 mixes a frame of other channels to the stream's: its level is its own, not
@@ -170,8 +165,8 @@ TEST_P (MpegChannelChanges, PlayTheSecondPartAtItsOwnLevel)
 
     for (int ch = 0; ch < read.getNumChannels(); ++ch)
     {
-        EXPECT_NEAR (rmsOf (read, ch, 4 * mpegFrame, length / 2), 0.4f / std::sqrt (2.0f), 0.01f) << "the first part";
-        EXPECT_NEAR (rmsOf (read, ch, thenStart, length / 2), row.thenLevel, 0.01f) << "the second part";
+        EXPECT_NEAR (read.getRMSLevel (ch, 4 * mpegFrame, length / 2), 0.4f / std::sqrt (2.0f), 0.01f) << "the first part";
+        EXPECT_NEAR (read.getRMSLevel (ch, thenStart, length / 2), row.thenLevel, 0.01f) << "the second part";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "FlacFrames.h"
 
+#include "FlacHeader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -107,15 +109,7 @@ FlacFrames FlacFrames::of (const std::vector<uint8_t>& bytes)
         return result;
     }
 
-    // The metadata blocks: a type byte whose top bit marks the last, and a 24-bit size.
-    auto position = (size_t) 4;
-
-    for (auto last = false; ! last && position + 4 <= bytes.size();)
-    {
-        last = (bytes[position] & 0x80) != 0;
-        position += 4 + ((size_t) bytes[position + 1] << 16 | (size_t) bytes[position + 2] << 8 | bytes[position + 3]);
-    }
-
+    auto position = flacFramesStart (bytes.data(), bytes.size());
     result.metadata.assign (bytes.begin(), bytes.begin() + (std::ptrdiff_t) position);
 
     // A frame runs to the next good header after which its own checksum is good.

@@ -29,4 +29,19 @@ inline bool setFlacTotal (juce::MemoryBlock& bytes, int64_t totalSamples)
     return true;
 }
 
+/** Where the frames of a FLAC file's bytes start: past "fLaC" and the metadata blocks,
+    each a byte whose top bit marks the last and a 24-bit size; at most size. */
+inline size_t flacFramesStart (const uint8_t* bytes, size_t size)
+{
+    size_t position = 4;
+
+    for (auto last = false; ! last && position + 4 <= size;)
+    {
+        last = (bytes[position] & 0x80) != 0;
+        position += 4 + ((size_t) bytes[position + 1] << 16 | (size_t) bytes[position + 2] << 8 | bytes[position + 3]);
+    }
+
+    return position < size ? position : size;
+}
+
 } // namespace halcyra::test

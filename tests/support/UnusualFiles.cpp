@@ -147,8 +147,7 @@ namespace
 
     MadeFile namedOtherwise (Bytes bytes, const char* plainName)
     {
-        MadeFile made { bytes, written, played (bytes, plainName) };
-        return made;
+        return { bytes, written, played (bytes, plainName) };
     }
 
     MadeFile mpegBehind (Bytes before, const std::vector<Bytes>& audioFrames)
@@ -175,19 +174,25 @@ namespace
         ends
     };
 
+    /** A stream of one kind as written on its own, and the frames written into it. */
+    struct Part
+    {
+        Bytes bytes;
+        juce::int64 frames = 0;
+    };
+
     /** Two streams of one kind joined into one, and the second's audio played after
         the first's, mixed to its channels, or nothing of it where the stream ends at
         the change. */
-    MadeFile changing (const Bytes& joinedBytes, const Bytes& first, const Bytes& second, const char* plainName, Then then,
+    MadeFile changing (const Bytes& joinedBytes, const Part& first, const Part& second, const char* plainName, Then then,
                        float tolerance = 0.0f)
     {
-        const auto firstPlayed = played (first, plainName);
+        const auto firstPlayed = played (first.bytes, plainName);
 
         if (then == Then::ends)
-            return { joinedBytes, firstPlayed.getNumSamples(), firstPlayed };
+            return { joinedBytes, first.frames, firstPlayed };
 
-        const auto audio = followedBy (firstPlayed, played (second, plainName));
-        MadeFile made { joinedBytes, audio.getNumSamples(), audio };
+        MadeFile made { joinedBytes, first.frames + second.frames, followedBy (firstPlayed, played (second.bytes, plainName)) };
         made.tolerance = tolerance;
         return made;
     }
@@ -201,9 +206,8 @@ namespace
         const auto secondBytes = bytesIn (AudioFileFormat::flac, second, secondRate);
         auto flac = FlacFrames::of (firstBytes);
         flac.appendNumberedOn (FlacFrames::of (secondBytes));
-        auto made = changing (flac.bytes(), firstBytes, secondBytes, "part.flac", then, tolerance);
-        made.frames = first.getNumSamples() + (then == Then::plays ? second.getNumSamples() : 0);
-        return made;
+        return changing (flac.bytes(), { firstBytes, first.getNumSamples() }, { secondBytes, second.getNumSamples() }, "part.flac",
+                         then, tolerance);
     }
 
     /** A chained Ogg Vorbis stream: a link of the first signal, then one of the second
@@ -212,9 +216,8 @@ namespace
     {
         const auto firstBytes = bytesIn (AudioFileFormat::oggVorbis, stereoSignal());
         const auto secondBytes = bytesIn (AudioFileFormat::oggVorbis, second, secondRate);
-        auto made = changing (joined ({ firstBytes, secondBytes }), firstBytes, secondBytes, "link.ogg", then);
-        made.frames = written + (then == Then::plays ? second.getNumSamples() : 0);
-        return made;
+        return changing (joined ({ firstBytes, secondBytes }), { firstBytes, written }, { secondBytes, second.getNumSamples() },
+                         "link.ogg", then);
     }
 
     // The first part of a stream whose rate changes is long, so that where the change
@@ -278,8 +281,8 @@ namespace
               {
                   // Two files joined: the second, at 48 kHz, without its Info frame.
                   const auto first = joined (mp3Frames());
-                  auto made = changing (joined ({ first, joined (withoutInfoFrame (mp3Frames (48000.0))) }), first, {}, "part.mp3", Then::ends);
-                  made.frames = written;
+                  auto made = changing (joined ({ first, joined (withoutInfoFrame (mp3Frames (48000.0))) }), { first, written }, {},
+                                        "part.mp3", Then::ends);
                   made.startsAsWritten = true;
                   return made;
               } },
