@@ -176,6 +176,7 @@ namespace
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "vorbis-chain-serials-leak.ogg", Verdict::unreadable },
+        { "vorbis-chain-headers-leak.ogg", Verdict::unreadable },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
         { "id3v24-footer.mp3", Verdict::plays, "", [] { return unusualFile ("id3v24-footer.mp3"); } },
         { "behind two tags.mp3", Verdict::plays, "", mp3BehindTwoTags },
