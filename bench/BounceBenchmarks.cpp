@@ -231,15 +231,16 @@ namespace
             test::setFlacTotal (bytes, 0);
             flacOfUnknownLength.replaceWithData (bytes.getData(), bytes.getSize());
 
+            juce::MemoryBlock mp3Bytes;
+            mp3.loadFileAsData (mp3Bytes);
+
             const auto tag = test::id3Tag (2);
             juce::MemoryBlock tagged (tag.data(), tag.size());
-            mp3.loadFileAsData (tagged);
+            tagged.append (mp3Bytes.getData(), mp3Bytes.getSize());
             mp3BehindATagThatIsOff.replaceWithData (tagged.getData(), tagged.getSize());
 
             constexpr size_t cutBytes = 200;
-            juce::MemoryBlock whole;
-            mp3.loadFileAsData (whole);
-            mp3StartingInsideAFrame.replaceWithData (static_cast<const char*> (whole.getData()) + cutBytes, whole.getSize() - cutBytes);
+            mp3StartingInsideAFrame.replaceWithData (static_cast<const char*> (mp3Bytes.getData()) + cutBytes, mp3Bytes.getSize() - cutBytes);
         }
 
         ~TenMinuteFiles()

@@ -62,7 +62,6 @@ void FlacDecoder::forget (juce::int64 nextFrame)
     decodedFrames = framesRead = 0;
     decodedEnd = nextFrame;
     ended = false;
-    reachedAnotherFormat = false;
 }
 
 void FlacDecoder::decodeMore()
@@ -72,9 +71,11 @@ void FlacDecoder::decodeMore()
     framesThisCall = 0;
     lastFrameKept = 0;
 
+    // takeFrame may already have ended the stream, at a frame of another format.
     const auto processed = FLAC__stream_decoder_process_single (library->decoder);
-    ended = ! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM
-         || reachedAnotherFormat;
+
+    if (! processed || FLAC__stream_decoder_get_state (library->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM)
+        ended = true;
 
     // One call decodes one frame of the stream; any frame before it is silence libFLAC
     // filled a gap with. libFLAC 1.4.2 writes that silence over the frame's own
@@ -154,7 +155,6 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
     if (measuring)
     {
         ++framesMeasured;
-        lastMeasuredIsOther = isOfAnotherFormat;
         otherFormatSeen = otherFormatSeen || isOfAnotherFormat;
 
         if (! isOfAnotherFormat)
@@ -167,7 +167,7 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
     // ends the stream.
     if (isOfAnotherFormat)
     {
-        reachedAnotherFormat = true;
+        ended = true;
         return;
     }
 

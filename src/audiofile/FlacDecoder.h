@@ -72,12 +72,11 @@ private:
     std::unique_ptr<Library> library;
 
     // While the length is found, frames are only measured: how many, how far those of
-    // the stream's format reach, and whether any, or the last, was of another.
+    // the stream's format reach, and whether any was of another.
     bool measuring = false;
     int framesMeasured = 0;
     juce::int64 furthestEnd = -1;
     bool otherFormatSeen = false;
-    bool lastMeasuredIsOther = false;
 
     /** Silence, then frames of what libFLAC decoded, in the order they play. */
     struct Run
@@ -100,7 +99,6 @@ private:
     int framesRead = 0;
     juce::int64 decodedEnd = 0;
     bool ended = false;
-    bool reachedAnotherFormat = false;
 
     // The frames libFLAC gave in the call under way, and how much of the last of them
     // was kept.

@@ -51,7 +51,9 @@ std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
     if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end))
         return {};
 
-    return Probe { lastMeasuredIsOther, (juce::int64) end };
+    // A flush leaves libFLAC nothing to fill a gap from: the one frame measured is
+    // the first it found.
+    return Probe { otherFormatSeen, (juce::int64) end };
 }
 
 std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()

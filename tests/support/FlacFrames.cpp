@@ -11,6 +11,15 @@ namespace halcyra::test
 
 namespace
 {
+    // The stream header follows "fLaC" and its block's four-byte header: 16 bits of
+    // least and 16 of most block size, 24 bits each of least and most frame size, then
+    // 20 bits of sample rate, 3 of channels less one, 5 of bits per sample less one and
+    // 36 of total.
+    uint8_t* streamInfoIn (std::vector<uint8_t>& metadata)
+    {
+        return metadata.data() + 8;
+    }
+
     uint8_t crc8 (const uint8_t* bytes, size_t size)
     {
         uint8_t crc = 0;
@@ -184,19 +193,16 @@ void FlacFrames::appendNumberedOn (const FlacFrames& other)
     }
 }
 
-// The stream header follows "fLaC" and its block's four-byte header: 16 bits of least
-// and 16 of most block size, 24 bits each of least and most frame size, then 20 bits
-// of sample rate, 3 of channels less one, 5 of bits per sample less one and 36 of total.
 void FlacFrames::stateBlockSize (int blockSize)
 {
-    auto* info = metadata.data() + 8;
+    auto* info = streamInfoIn (metadata);
     info[0] = info[2] = (uint8_t) (blockSize >> 8);
     info[1] = info[3] = (uint8_t) blockSize;
 }
 
 void FlacFrames::stateSampleRate (int sampleRate)
 {
-    auto* info = metadata.data() + 8;
+    auto* info = streamInfoIn (metadata);
     info[10] = (uint8_t) (sampleRate >> 12);
     info[11] = (uint8_t) (sampleRate >> 4);
     info[12] = (uint8_t) ((info[12] & 0x0f) | ((sampleRate & 0x0f) << 4));
@@ -204,7 +210,7 @@ void FlacFrames::stateSampleRate (int sampleRate)
 
 void FlacFrames::stateChannels (int numChannels)
 {
-    auto* info = metadata.data() + 8;
+    auto* info = streamInfoIn (metadata);
     info[12] = (uint8_t) ((info[12] & 0xf1) | ((numChannels - 1) << 1));
 }
 

@@ -264,9 +264,8 @@ namespace
                   // A partial download: the LAME header counts every frame, the file holds 20.
                   const auto frames = mp3Frames();
                   const auto delay = mp3EncoderDelay (frames[0]);
-                  MadeFile made { joined ({ frames.begin(), frames.begin() + 20 }), 19 * mpegFrame - delay - decoderDelay,
-                                  played (joined (frames), "whole.mp3"), true };
-                  return made;
+                  return MadeFile { joined ({ frames.begin(), frames.begin() + 20 }), 19 * mpegFrame - delay - decoderDelay,
+                                    played (joined (frames), "whole.mp3"), true };
               } },
             { "starts inside a frame.mp3", []
               {
