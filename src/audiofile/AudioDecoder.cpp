@@ -35,14 +35,22 @@ bool AudioDecoder::isOfTheStream (double rate, int channels) const
     return rate == sampleRate && ChannelMix::exists (channels, numChannels);
 }
 
-juce::int64 AudioDecoder::readToTheEnd()
+juce::int64 AudioDecoder::skip (juce::int64 numFrames)
 {
     constexpr int blockFrames = 4096;
     std::vector<float> block ((size_t) numChannels * blockFrames);
     juce::int64 frames = 0;
 
-    for (int got; (got = read (block.data(), blockFrames)) > 0;)
+    while (frames < numFrames)
+    {
+        const auto wanted = (int) juce::jmin ((juce::int64) blockFrames, numFrames - frames);
+        const auto got = read (block.data(), wanted);
+
+        if (got <= 0)
+            break;
+
         frames += got;
+    }
 
     return frames;
 }

@@ -43,12 +43,19 @@ public:
     virtual int read (float* interleaved, int numFrames) = 0;
 
     /** Moves to frame. False when the decoder cannot get there; it then stands
-        somewhere unknown, but can still be moved. */
+        somewhere unknown, but can still be moved. A move costs at most what decoding
+        the file's bytes up to frame costs, whatever length the frames claim. */
     virtual bool seek (juce::int64 frame) = 0;
+
+    /** Passes over up to numFrames frames from where the decoder stands, as read()
+        would give them, and returns how many that was: fewer only at the end of the
+        file. Silence that stands for frames missing between the file's own (a gap
+        however long) is passed as a count, without a sample being made. */
+    virtual juce::int64 skip (juce::int64 numFrames);
 
     /** Reads on from where the decoder stands until it gives no more, and returns how
         many frames that was. */
-    juce::int64 readToTheEnd();
+    juce::int64 readToTheEnd()             { return skip (std::numeric_limits<juce::int64>::max()); }
 
 protected:
     AudioDecoder() = default;

@@ -154,6 +154,9 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
 
     if (measuring)
     {
+        if (framesMeasured == 0)
+            firstMeasured = { isOfAnotherFormat, first, first + frames, 0 };
+
         ++framesMeasured;
         otherFormatSeen = otherFormatSeen || isOfAnotherFormat;
 
@@ -233,11 +236,21 @@ void FlacDecoder::appendSilence (juce::int64 frames)
 
 int FlacDecoder::read (float* interleaved, int numFrames)
 {
-    auto done = 0;
+    return (int) advance (interleaved, numFrames);
+}
+
+juce::int64 FlacDecoder::skip (juce::int64 numFrames)
+{
+    return advance (nullptr, numFrames);
+}
+
+juce::int64 FlacDecoder::advance (float* interleaved, juce::int64 numFrames)
+{
+    juce::int64 done = 0;
 
     while (done < numFrames)
     {
-        auto* dest = interleaved + (size_t) done * (size_t) numChannels;
+        auto* dest = interleaved != nullptr ? interleaved + (size_t) done * (size_t) numChannels : nullptr;
 
         if (runsRead < runs.size())
         {
@@ -245,15 +258,21 @@ int FlacDecoder::read (float* interleaved, int numFrames)
 
             if (run.silence > 0)
             {
-                const auto frames = (int) juce::jmin ((juce::int64) (numFrames - done), run.silence);
-                std::fill_n (dest, (size_t) frames * (size_t) numChannels, 0.0f);
+                const auto frames = juce::jmin (numFrames - done, run.silence);
+
+                if (dest != nullptr)
+                    std::fill_n (dest, (size_t) frames * (size_t) numChannels, 0.0f);
+
                 run.silence -= frames;
                 done += frames;
             }
             else if (run.frames > 0)
             {
-                const auto frames = juce::jmin (numFrames - done, run.frames);
-                std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels, dest);
+                const auto frames = (int) juce::jmin (numFrames - done, (juce::int64) run.frames);
+
+                if (dest != nullptr)
+                    std::copy_n (decoded.data() + (size_t) framesRead * (size_t) numChannels, (size_t) frames * (size_t) numChannels, dest);
+
                 run.frames -= frames;
                 framesRead += frames;
                 done += frames;
@@ -287,22 +306,31 @@ bool FlacDecoder::moveTo (juce::int64 frame)
 {
     // libFLAC hands over the frame it lands in, from the frame asked for, while it moves.
     forget (frame);
-    return frame >= 0 && frame < length
-        && FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) (frame + juce::jmax (juce::int64 { 0 }, firstNumber)));
+    return FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) (frame + juce::jmax (juce::int64 { 0 }, firstNumber)));
 }
 
 bool FlacDecoder::seek (juce::int64 frame)
 {
+    if (frame < 0 || frame >= length)
+        return restart() && frame == 0;
+
     if (moveTo (frame))
         return true;
 
-    // A failed move leaves libFLAC unable to read on (so does reading into the end of a
-    // damaged stream): it starts afresh, and tries once more from there.
-    if (! restart())
-        return false;
+    // libFLAC lands only in a frame that holds the one asked for, so not in a gap
+    // between frames, nor past damage it cannot read (a failed move, or reading into
+    // the end of a damaged stream, also leaves it unable to read on until flushed).
+    // The last frame before the one asked for is found instead, and read on from, the
+    // gap's silence passed over as a count.
+    if (const auto landing = findLandingFor (frame))
+    {
+        FLAC__stream_decoder_flush (library->decoder);
+        stream->setPosition (landing->byte);
+        forget (landing->firstFrame);
 
-    if (frame == 0 || moveTo (frame))
-        return true;
+        if (skip (frame - landing->firstFrame) == frame - landing->firstFrame)
+            return true;
+    }
 
     restart();
     return false;

@@ -20,7 +20,10 @@ namespace halcyra
     halving the stream, and libFLAC is handed only what comes before.
 
     Every frame stands where its header numbers it, counted from the first frame's
-    number, as it does when libFLAC moves. The length is the furthest end of the frames
+    number, as it does when libFLAC moves. A move libFLAC cannot make (into a gap
+    between frames, which no frame holds) finds the last frame before the target by
+    probing a few frames, and reads on from there: a move costs a few frames' decoding,
+    whatever length the frames claim. The length is the furthest end of the frames
     in the last stretch of the file: finding it decodes a few frames, whatever the
     stream header claims. Reading goes on past damage (libFLAC finds the next frame
     after bytes it cannot read); frames missing between two others are read as
@@ -40,6 +43,7 @@ public:
 
     int read (float* interleaved, int numFrames) override;
     bool seek (juce::int64 frame) override;
+    juce::int64 skip (juce::int64 numFrames) override;
 
 private:
     struct Library;
@@ -58,14 +62,29 @@ private:
     void takeFrame (juce::int64 number, int frames, int channels, int bits, double rate, const int* const* samples);
 
     /** The first frame libFLAC finds at or after a byte of the stream: whether it is of
-        another format than the stream's, and where it ends. */
+        another format than the stream's, where it stands (its first frame and the
+        frame after its last, counted as the stream counts them) and the byte after it. */
     struct Probe
     {
         bool isOfAnotherFormat = false;
+        juce::int64 firstFrame = 0;
+        juce::int64 endFrame = 0;
         juce::int64 end = 0;
     };
 
     std::optional<Probe> probe (juce::int64 byte);
+
+    /** A byte from which reading reaches frame: the first frame found there starts at
+        or before it, and none found after it starts earlier than it could be reached
+        from there. */
+    struct Landing
+    {
+        juce::int64 byte = 0;
+        juce::int64 firstFrame = 0;
+    };
+
+    std::optional<Landing> findLandingFor (juce::int64 frame);
+    juce::int64 advance (float* interleaved, juce::int64 numFrames);
 
     std::unique_ptr<juce::InputStream> stream;
     const juce::int64 framesStart;
@@ -75,6 +94,7 @@ private:
     // the stream's format reach, and whether any was of another.
     bool measuring = false;
     int framesMeasured = 0;
+    Probe firstMeasured;
     juce::int64 furthestEnd = -1;
     bool otherFormatSeen = false;
 

@@ -53,7 +53,66 @@ std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
 
     // A flush leaves libFLAC nothing to fill a gap from: the one frame measured is
     // the first it found.
-    return Probe { otherFormatSeen, (juce::int64) end };
+    auto found = firstMeasured;
+    found.end = (juce::int64) end;
+    return found;
+}
+
+std::optional<FlacDecoder::Landing> FlacDecoder::findLandingFor (juce::int64 frame)
+{
+    const auto belongs = [frame] (const std::optional<Probe>& found)
+    {
+        return found.has_value() && ! found->isOfAnotherFormat && found->firstFrame >= 0 && found->firstFrame <= frame;
+    };
+
+    // The last frame found that starts at or before the frame asked for, and the byte
+    // it was found from (at first, the stream's start, where reading starts at its
+    // first frame); past `high`, no frame of the stream starts that early. Each guess
+    // lies where the frame would stand if the bytes between held their frames evenly,
+    // less a frame's bytes so as to land just before it, as libFLAC guesses; where a
+    // guess gains less than half, the next halves what is left. A gap holds no bytes,
+    // so the guesses close in on the last frame before it from below.
+    Landing landing { framesStart, 0 };
+    Probe last { false, 0, 0, framesStart };
+    auto high = stream->getTotalLength();
+    auto highFrame = length;
+    auto width = high - last.end;
+    auto halve = false;
+
+    while (last.endFrame <= frame && last.end < high)
+    {
+        const auto from = last.end;
+        auto guess = from + (high - from) / 2;
+
+        if (! halve && highFrame > last.endFrame)
+        {
+            const auto bytesPerFrame = (double) (high - from) / (double) (highFrame - last.endFrame);
+            const auto blockBytes = bytesPerFrame * (double) (last.endFrame - last.firstFrame);
+            guess = from + (juce::int64) (bytesPerFrame * (double) (frame - last.endFrame) - blockBytes);
+        }
+
+        guess = juce::jlimit (from, high - 1, guess);
+        const auto found = probe (guess);
+
+        if (belongs (found))
+        {
+            landing = { guess, found->firstFrame };
+            last = *found;
+        }
+        else
+        {
+            high = guess;
+
+            if (found.has_value() && ! found->isOfAnotherFormat)
+                highFrame = juce::jmin (highFrame, found->firstFrame);
+        }
+
+        const auto left = high - last.end;
+        halve = ! halve && left > width / 2;
+        width = left;
+    }
+
+    return landing;
 }
 
 std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()

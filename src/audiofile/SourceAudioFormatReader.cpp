@@ -74,21 +74,12 @@ bool SourceAudioFormatReader::moveTo (juce::int64 frame)
     }
 
     // A damaged file's decoder may not get there by moving: read up to it from the
-    // start instead. Where even that fails, the next read moves again.
+    // start instead, silence the file's frames leave between them passed over as a
+    // count. Where even that fails, the next read moves again.
     nextFrame = -1;
 
-    if (! decoder->seek (0))
+    if (! decoder->seek (0) || decoder->skip (frame) != frame)
         return false;
-
-    for (juce::int64 skipped = 0; skipped < frame;)
-    {
-        const auto wanted = (int) juce::jmin ((juce::int64) framesPerChunk, frame - skipped);
-
-        if (decoder->read (interleaved, wanted) != wanted)
-            return false;
-
-        skipped += wanted;
-    }
 
     nextFrame = frame;
     return true;

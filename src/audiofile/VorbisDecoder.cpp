@@ -3,8 +3,10 @@
 #include "ChannelMix.h"
 #include "FileBytes.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace halcyra
 {
@@ -165,29 +167,43 @@ void VorbisDecoder::startFrom (juce::int64 frame)
 
 int VorbisDecoder::read (float* interleaved, int numFrames)
 {
-    const auto wanted = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numFrames, length - position);
-    auto done = 0;
+    return (int) advance (interleaved, numFrames);
+}
+
+juce::int64 VorbisDecoder::skip (juce::int64 numFrames)
+{
+    return advance (nullptr, numFrames);
+}
+
+juce::int64 VorbisDecoder::advance (float* interleaved, juce::int64 numFrames)
+{
+    const auto wanted = juce::jlimit (juce::int64 { 0 }, numFrames, length - position);
+    juce::int64 done = 0;
 
     while (done < wanted)
     {
         const auto space = wanted - done;
-        auto* dest = interleaved + (size_t) done * (size_t) numChannels;
+        auto* dest = interleaved != nullptr ? interleaved + (size_t) done * (size_t) numChannels : nullptr;
 
         if (silenceOwed > 0)
         {
-            const auto silent = (int) juce::jmin ((juce::int64) space, silenceOwed);
-            juce::FloatVectorOperations::clear (dest, silent * numChannels);
+            const auto silent = juce::jmin (space, silenceOwed);
+
+            if (dest != nullptr)
+                std::fill_n (dest, (size_t) silent * (size_t) numChannels, 0.0f);
+
             silenceOwed -= silent;
             position += silent;
             done += silent;
         }
         else if (pendingFrames > 0)
         {
-            const auto frames = juce::jmin (space, pendingFrames);
+            const auto frames = (int) juce::jmin (space, (juce::int64) pendingFrames);
 
-            for (int i = 0; i < frames; ++i)
-                for (int ch = 0; ch < numChannels; ++ch)
-                    dest[i * numChannels + ch] = ChannelMix::sample (pending, pendingChannels, numChannels, ch, pendingFrom + i, 1.0f);
+            if (dest != nullptr)
+                for (int i = 0; i < frames; ++i)
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        dest[i * numChannels + ch] = ChannelMix::sample (pending, pendingChannels, numChannels, ch, pendingFrom + i, 1.0f);
 
             pendingFrom += frames;
             pendingFrames -= frames;
@@ -207,7 +223,7 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
         {
             float** pcm = nullptr;
             int link = 0;
-            const auto got = ov_read_float (vorbis.get(), &pcm, space, &link);
+            const auto got = ov_read_float (vorbis.get(), &pcm, (int) juce::jmin (space, (juce::int64) std::numeric_limits<int>::max()), &link);
 
             if (got == OV_HOLE)
                 continue;
@@ -245,15 +261,62 @@ int VorbisDecoder::read (float* interleaved, int numFrames)
 
 bool VorbisDecoder::seek (juce::int64 frame)
 {
-    if ((isOpen || reopen()) && frame >= 0 && frame < length && ov_pcm_seek (vorbis.get(), frame) == 0)
+    // libvorbis closes a page at about 4 KiB of packets: the search ends within a page
+    // or so of the frame, which is then decoded up to.
+    constexpr juce::int64 closeEnoughBytes = 1 << 12;
+
+    if (frame < 0 || frame >= length || ! (isOpen || reopen()))
+        return reopen() && frame == 0;
+
+    // libvorbisfile's own moves to a frame (ov_pcm_seek and its kin) can leave a
+    // damaged stream's state on a page other than the one it read, and libogg then
+    // copies a negative number of bytes. A move to a byte (ov_raw_seek) starts the
+    // stream's state afresh: the last page found to stand at or before the frame is
+    // moved to, and read on from. Each guess lies where the frame would be if the
+    // bytes between held their frames evenly, less half a page so as to land before
+    // it; where a guess gains less than half, the next halves what is left.
+    const auto start = (juce::int64) vorbis->dataoffsets[0];
+    auto low = start, high = (juce::int64) ov_raw_total (vorbis.get(), -1);
+    juce::int64 lowFrame = 0, highFrame = length;
+    auto width = high - low;
+    auto halve = false, standsAtLow = false;
+
+    while (high - low > closeEnoughBytes)
     {
-        startFrom (frame);
-        return true;
+        auto middle = low + (high - low) / 2;
+
+        if (! halve && highFrame > lowFrame)
+            middle = low + (juce::int64) ((double) (frame - lowFrame) / (double) (highFrame - lowFrame) * (double) (high - low))
+                   - closeEnoughBytes / 2;
+
+        middle = juce::jlimit (low + 1, high - 1, middle);
+        const auto standsAt = ov_raw_seek (vorbis.get(), middle) == 0 ? (juce::int64) ov_pcm_tell (vorbis.get()) : -1;
+        standsAtLow = juce::isPositiveAndNotGreaterThan (standsAt, frame);
+
+        if (standsAtLow)
+        {
+            low = middle;
+            lowFrame = standsAt;
+        }
+        else
+        {
+            high = middle;
+
+            if (standsAt > frame)
+                highFrame = juce::jmin (highFrame, standsAt);
+        }
+
+        halve = ! halve && high - low > width / 2;
+        width = high - low;
     }
 
-    // A move libvorbisfile refuses (past what its last page states) leaves it as it
-    // was, but one that fails on the way may not: open it afresh, at the start.
-    return reopen() && frame == 0;
+    if (! standsAtLow && ov_raw_seek (vorbis.get(), low) != 0)
+        return reopen() && frame == 0;
+
+    // From the stream's start, reading stands at its first frame whatever its first
+    // page says, as when it was opened.
+    startFrom (low == start ? 0 : lowFrame);
+    return skip (frame - position) == frame - position;
 }
 
 } // namespace halcyra

@@ -12,7 +12,10 @@ namespace halcyra
 {
 
 /** Ogg Vorbis through libvorbisfile, which follows the stream's own positions: it
-    trims the end its last page states and moves to any frame exactly.
+    trims the end its last page states. A move goes by byte to the last page that
+    stands at or before the frame, found by the pages' positions, and decodes on from
+    there, so it lands on any frame exactly; libvorbisfile's own moves to a frame are
+    not used, since a damaged stream can make them copy out of bounds.
 
     The length is where the pages a little before the end say they stand, and the
     frames decoded from there to the end: a last page that states too little, or
@@ -34,6 +37,7 @@ public:
 
     int read (float* interleaved, int numFrames) override;
     bool seek (juce::int64 frame) override;
+    juce::int64 skip (juce::int64 numFrames) override;
 
 private:
     explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
@@ -44,6 +48,7 @@ private:
     bool reopen();
     void close();
     void startFrom (juce::int64 frame);
+    juce::int64 advance (float* interleaved, juce::int64 numFrames);
 
     std::unique_ptr<juce::InputStream> stream;
     std::unique_ptr<OggVorbis_File> vorbis;

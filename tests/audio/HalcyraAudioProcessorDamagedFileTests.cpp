@@ -114,24 +114,28 @@ namespace
         return bytes;
     }
 
-    /** What the player and the bounce make of a file: it plays and bounces, or is
-        refused as unreadable, or is refused for a value past a limit. */
+    /** What the player and the bounce make of a file: it plays and bounces, or plays
+        but is too long to bounce, or is refused as unreadable, or is refused for a
+        value past a limit. */
     enum class Verdict
     {
         plays,
+        tooLongToBounce,
         unreadable,
         refused
     };
 
     /** A damaged or unusual file and its verdict. A refusal's reason follows "Cannot
-        use <name>: " at load and at bounce alike; the bytes are the damaged file of
-        that name unless a maker is given. */
+        use <name>: " at load and at bounce alike; for a file too long to bounce, it is
+        the memory the bounce says it would take. The bytes are the damaged file of that name
+        unless a maker is given; where a length is given, the player reports it. */
     struct DamagedFile
     {
         const char* name;
         Verdict verdict;
         const char* reason = "";
         std::function<std::vector<uint8_t>()> makeBytes = {};
+        juce::int64 length = -1;
 
         std::vector<uint8_t> bytes() const         { return makeBytes ? makeBytes() : hostileFile (name); }
 
@@ -144,7 +148,10 @@ namespace
 
         juce::String bounceText() const
         {
-            return verdict == Verdict::unreadable ? juce::String ("Cannot read the input file.") : loadText();
+            return verdict == Verdict::unreadable      ? juce::String ("Cannot read the input file.")
+                 : verdict == Verdict::tooLongToBounce ? "The file is too long to bounce: it, its result and the room's response at its rate would take "
+                                                         + juce::String (reason) + " of memory, and a bounce may take at most 4.0 GB."
+                                                       : loadText();
         }
     };
 
@@ -172,6 +179,12 @@ namespace
         { "flac-numbered-from-one.flac", Verdict::plays },
         { "flac-spliced-frames.flac", Verdict::plays },
         { "flac-frames-skip-ahead.flac", Verdict::plays },
+        // Frames numbered 775,194 blocks on; the last of the frames numbered 100,000,000
+        // and 268,435,455 blocks on holds 1228 frames.
+        { "flac-frames-numbered-far-ahead.flac", Verdict::tooLongToBounce, "23.7 GB", {}, 775199 * juce::int64 { 4096 } },
+        { "flac-last-frame-far-ahead.flac", Verdict::tooLongToBounce, "3051.8 GB", {}, 100000000 * juce::int64 { 4096 } + 1228 },
+        { "flac-last-frame-far-ahead-8ch.flac", Verdict::tooLongToBounce, "65536.0 GB", {}, 268435455 * juce::int64 { 4096 } + 1228 },
+        { "vorbis-pcm-seek-crash.ogg", Verdict::plays },
         { "layer3-then-layer1.mp3", Verdict::plays },
         { "unknown-length.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-info-leak.ogg", Verdict::unreadable },
@@ -268,6 +281,11 @@ TEST_P (DamagedFiles, AreRefusedWithTheirTextOrPlayAndBounceAndNothingElseChange
 
         const auto loaded = processor->loadAudioFile (damaged);
         EXPECT_EQ (loaded, row.loadText());
+
+        if (row.length >= 0)
+        {
+            EXPECT_EQ (processor->readerSource->getTotalLength(), row.length);
+        }
 
         if (loaded.isNotEmpty())
         {

@@ -1,0 +1,166 @@
+#include "AudioChecks.h"
+#include "AudioFiles.h"
+#include "FlacFrames.h"
+#include "FlacWriter.h"
+#include "SourceAudioFormat.h"
+#include "TempFolder.h"
+#include "TestBanks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace halcyra;
+using namespace halcyra::test;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    // Days of audio at any rate, and a jump libFLAC fills with silence itself (it fills
+    // up to 50 blocks).
+    constexpr juce::int64 farAhead = 100000000;
+    constexpr juce::int64 nearAhead = 10;
+
+    // 24 blocks, the last of them a third short.
+    constexpr int blocks = 24;
+
+    /** Where a stream's frames jump ahead: its last frame alone, or every frame from
+        the middle on, so that audio follows the gap. */
+    enum class Jump
+    {
+        lastFrame,
+        fromTheMiddle
+    };
+
+    struct FarFrames
+    {
+        int channels;
+        int blockSize;
+        Jump jump;
+        juce::int64 ahead;
+    };
+
+    std::string nameOf (const FarFrames& row)
+    {
+        return std::to_string (row.channels) + "ch_blocks_of_" + std::to_string (row.blockSize)
+             + (row.jump == Jump::lastFrame ? "_last_frame_" : "_from_the_middle_") + std::to_string (row.ahead) + "_blocks_ahead";
+    }
+
+    void PrintTo (const FarFrames& row, std::ostream* os)   { *os << nameOf (row); }
+
+    /** The signal as 24-bit FLAC keeps it. */
+    juce::AudioBuffer<float> stepped (const juce::AudioBuffer<float>& audio)
+    {
+        auto result = audio;
+
+        for (int ch = 0; ch < result.getNumChannels(); ++ch)
+            for (int i = 0; i < result.getNumSamples(); ++i)
+                result.setSample (ch, i, (float) std::round (result.getSample (ch, i) * (1 << 23)) / (float) (1 << 23));
+
+        return result;
+    }
+
+    /** A FLAC stream of the signal whose frames from one on are numbered blocks ahead,
+        as if a long stretch of it had been lost; where that frame stood and where it
+        stands now, and the stream's length. */
+    class FramesFarAhead : public ::testing::TestWithParam<FarFrames>
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto& row = GetParam();
+            signal = stepped (testSignal (row.channels, blocks * row.blockSize - row.blockSize / 3, rate));
+            const auto file = folder.file ("far.flac");
+            ASSERT_TRUE (writeFlac (file, signal, rate, row.blockSize));
+
+            auto flac = FlacFrames::of (bytesOf (file));
+            ASSERT_EQ (flac.frames.size(), (size_t) blocks);
+            const auto firstMoved = row.jump == Jump::lastFrame ? blocks - 1 : blocks / 2;
+
+            for (auto i = (size_t) firstMoved; i < flac.frames.size(); ++i)
+                flac.renumber (i, flac.numberOf (i) + row.ahead);
+
+            writeBytes (file, flac.bytes());
+            movedFrom = (juce::int64) firstMoved * row.blockSize;
+            movedTo = movedFrom + row.ahead * row.blockSize;
+            length = movedTo + signal.getNumSamples() - movedFrom;
+
+            reader.reset (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr);
+        }
+
+        /** What reading frames from start must give: the signal where frames stand,
+            silence in the gap and past the end. */
+        juce::AudioBuffer<float> expectedAt (juce::int64 start, int frames) const
+        {
+            juce::AudioBuffer<float> expected (signal.getNumChannels(), frames);
+
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto at = start + i;
+                const auto from = at < movedFrom ? at : at < movedTo || at >= length ? -1 : at - (movedTo - movedFrom);
+
+                for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+                    expected.setSample (ch, i, from >= 0 ? signal.getSample (ch, (int) from) : 0.0f);
+            }
+
+            return expected;
+        }
+
+        TempFolder folder { "halcyra-far-frames" };
+        juce::AudioBuffer<float> signal;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::int64 movedFrom = 0, movedTo = 0, length = 0;
+    };
+}
+
+// A gap between frames holds no bytes: a move into it, or past it, lands where
+// reading from the start would be, however far its frames claim it reaches.
+TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
+{
+    ASSERT_EQ (reader->lengthInSamples, length);
+    constexpr int span = 600;
+
+    // No read starts where the one before ended: every one is a move.
+    const std::pair<const char*, juce::int64> starts[] = {
+        { "half way into the gap", movedFrom + (movedTo - movedFrom) / 2 },
+        { "inside the frames past the gap", movedTo + (length - movedTo) / 3 },
+        { "the frames before the gap", movedFrom - span },
+        { "across the end of the gap", movedTo - span / 2 },
+        { "the last frames", length - span },
+        { "three quarters of the way", length * 3 / 4 },
+        { "across the start of the gap", movedFrom - span / 2 },
+        { "the start", 0 },
+    };
+
+    for (const auto& [where, start] : starts)
+    {
+        juce::AudioBuffer<float> read (signal.getNumChannels(), span);
+        reader->read (&read, 0, span, start, true, true);
+        const auto expected = expectedAt (start, span);
+
+        for (int ch = 0; ch < read.getNumChannels(); ++ch)
+            EXPECT_EQ (maxAbsDifference (read.getReadPointer (ch), expected.getReadPointer (ch), (size_t) span), 0.0f)
+                << where << " (frame " << start << "), channel " << ch;
+    }
+}
+
+namespace
+{
+    std::vector<FarFrames> farFrames()
+    {
+        std::vector<FarFrames> rows;
+
+        for (const auto channels : { 1, 2, 8 })
+            for (const auto blockSize : { 1152, 4096 })
+                for (const auto jump : { Jump::lastFrame, Jump::fromTheMiddle })
+                    for (const auto ahead : { farAhead, nearAhead })
+                        rows.push_back ({ channels, blockSize, jump, ahead });
+
+        return rows;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MonoStereoAndEightChannelsInBlocksOf1152And4096, FramesFarAhead, ::testing::ValuesIn (farFrames()),
+                          [] (const auto& row) { return nameOf (row.param); });
