@@ -223,10 +223,18 @@ juce::int64 VorbisDecoder::advance (float* interleaved, juce::int64 numFrames)
         {
             float** pcm = nullptr;
             int link = 0;
+            const auto pagesEnd = ov_raw_tell (vorbis.get());
             const auto got = ov_read_float (vorbis.get(), &pcm, (int) juce::jmin (space, (juce::int64) std::numeric_limits<int>::max()), &link);
 
+            // Pages were lost after those read so far. libvorbisfile would count the
+            // frames after them on from the frames before, until a page states its
+            // position; moved by byte to where the lost pages began, it starts afresh
+            // at the first page after them, knowing where it stands.
             if (got == OV_HOLE)
+            {
+                ended = ov_raw_seek (vorbis.get(), pagesEnd) != 0;
                 continue;
+            }
 
             if (got <= 0)
             {
@@ -261,62 +269,62 @@ juce::int64 VorbisDecoder::advance (float* interleaved, juce::int64 numFrames)
 
 bool VorbisDecoder::seek (juce::int64 frame)
 {
-    // libvorbis closes a page at about 4 KiB of packets: the search ends within a page
-    // or so of the frame, which is then decoded up to.
-    constexpr juce::int64 closeEnoughBytes = 1 << 12;
-
     if (frame < 0 || frame >= length || ! (isOpen || reopen()))
         return reopen() && frame == 0;
 
     // libvorbisfile's own moves to a frame (ov_pcm_seek and its kin) can leave a
     // damaged stream's state on a page other than the one it read, and libogg then
     // copies a negative number of bytes. A move to a byte (ov_raw_seek) starts the
-    // stream's state afresh: the last page found to stand at or before the frame is
-    // moved to, and read on from. Each guess lies where the frame would be if the
-    // bytes between held their frames evenly, less half a page so as to land before
-    // it; where a guess gains less than half, the next halves what is left.
+    // stream's state afresh and reads on to the first page that states its position:
+    // the last such move that stands at or before the frame is made, and decoded on
+    // from. `low` is where that move is made from (at first, the stream's start, where
+    // reading stands at its first frame as when it was opened) and `lowEnd` where the
+    // pages it reads end; from `high` on, moves stand past the frame. Each guess lies
+    // where the frame would be if the bytes between held their frames evenly, less
+    // half the pages `low` reads so as to land before it; where a guess gains less
+    // than half, the next halves what is left.
     const auto start = (juce::int64) vorbis->dataoffsets[0];
-    auto low = start, high = (juce::int64) ov_raw_total (vorbis.get(), -1);
+    auto low = start, lowEnd = start, high = (juce::int64) ov_raw_total (vorbis.get(), -1);
     juce::int64 lowFrame = 0, highFrame = length;
-    auto width = high - low;
+    auto width = high - lowEnd;
     auto halve = false, standsAtLow = false;
 
-    while (high - low > closeEnoughBytes)
+    while (lowEnd < high)
     {
-        auto middle = low + (high - low) / 2;
+        auto guess = lowEnd + (high - lowEnd) / 2;
 
         if (! halve && highFrame > lowFrame)
-            middle = low + (juce::int64) ((double) (frame - lowFrame) / (double) (highFrame - lowFrame) * (double) (high - low))
-                   - closeEnoughBytes / 2;
+            guess = lowEnd + (juce::int64) ((double) (frame - lowFrame) / (double) (highFrame - lowFrame) * (double) (high - lowEnd))
+                  - (lowEnd - low) / 2;
 
-        middle = juce::jlimit (low + 1, high - 1, middle);
-        const auto standsAt = ov_raw_seek (vorbis.get(), middle) == 0 ? (juce::int64) ov_pcm_tell (vorbis.get()) : -1;
+        guess = juce::jlimit (lowEnd, high - 1, guess);
+        const auto standsAt = ov_raw_seek (vorbis.get(), guess) == 0 ? (juce::int64) ov_pcm_tell (vorbis.get()) : -1;
         standsAtLow = juce::isPositiveAndNotGreaterThan (standsAt, frame);
 
         if (standsAtLow)
         {
-            low = middle;
+            low = guess;
+            lowEnd = juce::jmax (guess + 1, (juce::int64) ov_raw_tell (vorbis.get()));
             lowFrame = standsAt;
         }
         else
         {
-            high = middle;
+            high = guess;
 
             if (standsAt > frame)
                 highFrame = juce::jmin (highFrame, standsAt);
         }
 
-        halve = ! halve && high - low > width / 2;
-        width = high - low;
+        halve = ! halve && high - lowEnd > width / 2;
+        width = high - lowEnd;
     }
 
     if (! standsAtLow && ov_raw_seek (vorbis.get(), low) != 0)
         return reopen() && frame == 0;
 
-    // From the stream's start, reading stands at its first frame whatever its first
-    // page says, as when it was opened.
     startFrom (low == start ? 0 : lowFrame);
-    return skip (frame - position) == frame - position;
+    const auto ahead = frame - position;
+    return skip (ahead) == ahead;
 }
 
 } // namespace halcyra

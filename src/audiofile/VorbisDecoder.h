@@ -20,9 +20,9 @@ namespace halcyra
     The length is where the pages a little before the end say they stand, and the
     frames decoded from there to the end: a last page that states too little, or
     nothing, loses nothing. Where pages were lost (damaged, so libogg dropped them)
-    the positions after the gap jump ahead of the frames read: the gap is read as
-    silence, so that every frame stands where the stream says it does and a move lands
-    where reading would; nothing is read past the length, and a stream that ends
+    reading starts afresh at the first page after them, at the position it states: the
+    gap is read as silence, so that every frame stands where the stream says it does
+    and a move lands where reading would; nothing is read past the length, and a stream that ends
     before it reads as silence up to it. Chained streams are read on: a link of other
     channels is mixed to the first link's (a mono link on both sides of a stereo
     stream, a stereo one averaged for a mono stream), and the stream ends where a link

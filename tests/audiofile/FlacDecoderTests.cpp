@@ -2,7 +2,7 @@
 #include "AudioFiles.h"
 #include "FlacFrames.h"
 #include "FlacWriter.h"
-#include "SourceAudioFormat.h"
+#include "AudioDecoder.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 
@@ -86,23 +86,25 @@ namespace
             movedTo = movedFrom + row.ahead * row.blockSize;
             length = movedTo + signal.getNumSamples() - movedFrom;
 
-            reader.reset (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
-            ASSERT_NE (reader, nullptr);
+            stream = std::make_unique<juce::FileInputStream> (file);
+            decoder = AudioDecoder::open (*stream);
+            ASSERT_NE (decoder, nullptr);
         }
 
-        /** What reading frames from start must give: the signal where frames stand,
-            silence in the gap and past the end. */
-        juce::AudioBuffer<float> expectedAt (juce::int64 start, int frames) const
+        /** What reading frames from start must give, interleaved: the signal where
+            frames stand, silence in the gap. */
+        std::vector<float> expectedAt (juce::int64 start, int frames) const
         {
-            juce::AudioBuffer<float> expected (signal.getNumChannels(), frames);
+            const auto channels = signal.getNumChannels();
+            std::vector<float> expected ((size_t) frames * (size_t) channels);
 
             for (int i = 0; i < frames; ++i)
             {
                 const auto at = start + i;
-                const auto from = at < movedFrom ? at : at < movedTo || at >= length ? -1 : at - (movedTo - movedFrom);
+                const auto from = at < movedFrom ? at : at < movedTo ? -1 : at - (movedTo - movedFrom);
 
-                for (int ch = 0; ch < expected.getNumChannels(); ++ch)
-                    expected.setSample (ch, i, from >= 0 ? signal.getSample (ch, (int) from) : 0.0f);
+                for (int ch = 0; ch < channels; ++ch)
+                    expected[(size_t) (i * channels + ch)] = from >= 0 ? signal.getSample (ch, (int) from) : 0.0f;
             }
 
             return expected;
@@ -110,7 +112,8 @@ namespace
 
         TempFolder folder { "halcyra-far-frames" };
         juce::AudioBuffer<float> signal;
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        std::unique_ptr<juce::FileInputStream> stream;
+        std::unique_ptr<AudioDecoder> decoder;
         juce::int64 movedFrom = 0, movedTo = 0, length = 0;
     };
 }
@@ -119,30 +122,27 @@ namespace
 // reading from the start would be, however far its frames claim it reaches.
 TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
 {
-    ASSERT_EQ (reader->lengthInSamples, length);
+    ASSERT_EQ (decoder->getLength(), length);
     constexpr int span = 600;
 
-    // No read starts where the one before ended: every one is a move.
     const std::pair<const char*, juce::int64> starts[] = {
         { "half way into the gap", movedFrom + (movedTo - movedFrom) / 2 },
-        { "inside the frames past the gap", movedTo + (length - movedTo) / 3 },
+        { "inside the frames past the gap", movedTo + (length - movedTo) / 2 - span },
         { "the frames before the gap", movedFrom - span },
         { "across the end of the gap", movedTo - span / 2 },
         { "the last frames", length - span },
-        { "three quarters of the way", length * 3 / 4 },
+        { "three quarters of the way", juce::jmin (length * 3 / 4, length - span) },
         { "across the start of the gap", movedFrom - span / 2 },
         { "the start", 0 },
     };
 
+    std::vector<float> read ((size_t) span * (size_t) decoder->getNumChannels());
+
     for (const auto& [where, start] : starts)
     {
-        juce::AudioBuffer<float> read (signal.getNumChannels(), span);
-        reader->read (&read, 0, span, start, true, true);
-        const auto expected = expectedAt (start, span);
-
-        for (int ch = 0; ch < read.getNumChannels(); ++ch)
-            EXPECT_EQ (maxAbsDifference (read.getReadPointer (ch), expected.getReadPointer (ch), (size_t) span), 0.0f)
-                << where << " (frame " << start << "), channel " << ch;
+        ASSERT_TRUE (decoder->seek (start)) << where << " (frame " << start << ")";
+        ASSERT_EQ (decoder->read (read.data(), span), span) << where << " (frame " << start << ")";
+        EXPECT_EQ (maxAbsDifference (read, expectedAt (start, span)), 0.0f) << where << " (frame " << start << ")";
     }
 }
 
