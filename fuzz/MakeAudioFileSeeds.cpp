@@ -1,14 +1,17 @@
 // Writes the starting corpus for audio_file_fuzzer: a small valid file of every kind
 // the player reads, mono to six channels at several rates, made with JUCE's writers
-// (MPEG audio by hand and with LAME through libsndfile), files whose structure the
-// reading path walks (metadata chunks, RF64, a FLAC stream of unknown length, streams
-// whose rate or channels change partway), beside which the build copies the damaged
-// and unusual files the tests read.
+// (MPEG audio by hand and with LAME through libsndfile, FLAC of several block sizes
+// and channel counts with libFLAC's encoder), files whose structure the reading path
+// walks (metadata chunks, RF64, a FLAC stream of unknown length, streams whose rate
+// or channels change partway, FLAC frames numbered far ahead), beside which the build
+// copies the damaged and unusual files the tests read.
 //
 //     make_audio_file_seeds <output folder>
 
 #include "ChunkFile.h"
+#include "FlacFrameBytes.h"
 #include "FlacHeader.h"
+#include "FlacWriter.h"
 #include "SilentMp3.h"
 #include "SndfileWriter.h"
 
@@ -20,7 +23,7 @@
 
 namespace
 {
-    bool write (const juce::File& file, juce::AudioFormat& format, int channels, double rate, int bits, int samples)
+    juce::AudioBuffer<float> sines (int channels, int samples)
     {
         juce::AudioBuffer<float> audio (channels, samples);
 
@@ -28,6 +31,12 @@ namespace
             for (int i = 0; i < samples; ++i)
                 audio.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (i * (ch + 1))));
 
+        return audio;
+    }
+
+    bool write (const juce::File& file, juce::AudioFormat& format, int channels, double rate, int bits, int samples)
+    {
+        const auto audio = sines (channels, samples);
         file.deleteFile();
         auto stream = file.createOutputStream();
         const auto quality = format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() / 2;
@@ -100,16 +109,34 @@ namespace
         return file.loadFileAsData (bytes) && halcyra::test::setFlacTotal (bytes, 0) && file.replaceWithData (bytes.getData(), bytes.getSize());
     }
 
+    /** FLAC in blocks of blockSize frames. */
+    bool writeFlac (const juce::File& file, int channels, double rate, int bits, int blockSize, int samples)
+    {
+        return halcyra::test::writeFlac (file, sines (channels, samples), rate, blockSize, bits);
+    }
+
+    /** FLAC of `blocks` blocks, then one more numbered `ahead` blocks further on: a
+        gap that holds no bytes, as a stream with a long stretch lost. */
+    bool writeFlacWithAFrameFarAhead (const juce::File& file, int channels, int blockSize, int blocks, int64_t ahead)
+    {
+        const auto frame = file.getSiblingFile ("frame.flac");
+
+        if (! writeFlac (file, channels, 44100.0, 16, blockSize, blocks * blockSize) || ! writeFlac (frame, channels, 44100.0, 16, blockSize, blockSize))
+            return false;
+
+        juce::MemoryBlock stream, oneFrame;
+        const auto read = file.loadFileAsData (stream) && frame.loadFileAsData (oneFrame) && frame.deleteFile();
+        const auto* bytes = static_cast<const uint8_t*> (oneFrame.getData());
+        const auto start = halcyra::test::flacFramesStart (bytes, oneFrame.getSize());
+        const auto far = halcyra::test::FlacFrameBytes::renumbered ({ bytes + start, bytes + oneFrame.getSize() }, blocks + ahead);
+        stream.append (far.data(), far.size());
+        return read && ! far.empty() && file.replaceWithData (stream.getData(), stream.getSize());
+    }
+
     /** An MP3 behind the Info header LAME writes. */
     bool writeMp3 (const juce::File& file, int samples, int channels = 2, double rate = 44100.0)
     {
-        juce::AudioBuffer<float> audio (channels, samples);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                audio.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (i * (ch + 1))));
-
-        return halcyra::test::writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, rate);
+        return halcyra::test::writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, sines (channels, samples), rate);
     }
 
     /** The bytes of first, then those of then, only its frames where it is FLAC (for
@@ -171,7 +198,13 @@ int main (int argc, char** argv)
                  && join (folder.getChildFile ("mono-then-stereo-chain.ogg"), folder.getChildFile ("a.ogg"), folder.getChildFile ("b.ogg"))
                  && writeMp3 (folder.getChildFile ("a.mp3"), 3000, 1)
                  && writeMp3 (folder.getChildFile ("b.mp3"), 3000, 2, 48000.0)
-                 && join (folder.getChildFile ("mono-then-stereo-at-another-rate.mp3"), folder.getChildFile ("a.mp3"), folder.getChildFile ("b.mp3"));
+                 && join (folder.getChildFile ("mono-then-stereo-at-another-rate.mp3"), folder.getChildFile ("a.mp3"), folder.getChildFile ("b.mp3"))
+                 && writeFlac (folder.getChildFile ("blocks-of-192.flac"), 1, 8000.0, 8, 192, 2000)
+                 && writeFlac (folder.getChildFile ("blocks-of-576.flac"), 2, 44100.0, 24, 576, 3000)
+                 && writeFlac (folder.getChildFile ("blocks-of-1152.flac"), 3, 48000.0, 16, 1152, 3000)
+                 && writeFlac (folder.getChildFile ("blocks-of-4608.flac"), 8, 96000.0, 16, 4608, 5000)
+                 && writeFlacWithAFrameFarAhead (folder.getChildFile ("last-frame-far-ahead.flac"), 2, 1152, 4, 50000000)
+                 && writeFlacWithAFrameFarAhead (folder.getChildFile ("eight-channels-last-frame-far-ahead.flac"), 8, 4096, 2, 268435400);
 
     if (! ok)
     {

@@ -2,7 +2,7 @@
 # Builds and runs the benchmarks, then prints each figure as a ratio to its reference
 # measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
 # memcpy, a bare fill of an image, the processor's own processBlock, the bounce's two
-# float buffers, JUCE's own WAV reader).
+# float buffers, JUCE's own WAV reader, libFLAC's and libvorbisfile's own moves).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -74,6 +74,15 @@ for name, what in (("BM_LoadTenMinuteWav", "WAV"), ("BM_LoadTenMinuteFlac", "FLA
         low, high = spread(name)
         print(f"  load of ten stereo minutes, {what}: {t(name) / 1e3:.1f} ms ({low / 1e3:.1f} to {high / 1e3:.1f})"
               f" = {t(name) / t('BM_LoadAudioFile'):.2f} x loading the one-minute WAV ({t('BM_LoadAudioFile') / 1e3:.1f} ms)")
+for name, reference, what, against in (
+        ("BM_MoveIntoAFarFlacGap", "BM_MoveInTheFlacWithoutItsFarFrame",
+         "move to 3/4 of 8-channel FLAC, into a gap of 2^40 frames, and a block's read", "the same in its frames without the far one"),
+        ("BM_FlacMovesInTenMinutes", "BM_FlacMovesInTenMinutesWithLibFlacsSearch",
+         "move along the slider in ten minutes of FLAC and a block's read", "libFLAC's own search"),
+        ("BM_VorbisMoves", "BM_VorbisMovesWithOvPcmSeek",
+         "move along the slider in a minute of Ogg Vorbis and a block's read", "libvorbisfile's ov_pcm_seek and the same read")):
+    if t(name) and t(reference):
+        print(f"  {what}: {t(name):.0f} us = {t(name) / t(reference):.2f} x {against} ({t(reference):.0f} us)")
 if t("BM_ProcessorConstruction"):
     print(f"  processor construction: {t('BM_ProcessorConstruction'):.1f} ms")
 PY

@@ -163,7 +163,10 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         if (! isOfAnotherFormat)
             furthestEnd = juce::jmax (furthestEnd, first + frames);
 
-        return;
+        // A move keeps the frame it lands in, from its target on (reading was told to
+        // start there), as libFLAC does while it moves.
+        if (isOfAnotherFormat || moveTarget < first || moveTarget >= first + frames)
+            return;
     }
 
     // A frame of another rate, or of channels that cannot be mixed to the stream's,
@@ -302,38 +305,13 @@ juce::int64 FlacDecoder::advance (float* interleaved, juce::int64 numFrames)
     return done;
 }
 
-bool FlacDecoder::moveTo (juce::int64 frame)
-{
-    // libFLAC hands over the frame it lands in, from the frame asked for, while it moves.
-    forget (frame);
-    return FLAC__stream_decoder_seek_absolute (library->decoder, (FLAC__uint64) (frame + juce::jmax (juce::int64 { 0 }, firstNumber)));
-}
-
 bool FlacDecoder::seek (juce::int64 frame)
 {
     if (frame < 0 || frame >= length)
         return restart() && frame == 0;
 
-    if (moveTo (frame))
-        return true;
-
-    // libFLAC lands only in a frame that holds the one asked for, so not in a gap
-    // between frames, nor past damage it cannot read (a failed move, or reading into
-    // the end of a damaged stream, also leaves it unable to read on until flushed).
-    // The last frame before the one asked for is found instead, and read on from, the
-    // gap's silence passed over as a count.
-    if (const auto landing = findLandingFor (frame))
-    {
-        FLAC__stream_decoder_flush (library->decoder);
-        stream->setPosition (landing->byte);
-        forget (landing->firstFrame);
-
-        if (skip (frame - landing->firstFrame) == frame - landing->firstFrame)
-            return true;
-    }
-
-    restart();
-    return false;
+    moveTo (frame);
+    return true;
 }
 
 } // namespace halcyra

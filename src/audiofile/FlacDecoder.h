@@ -20,17 +20,19 @@ namespace halcyra
     halving the stream, and libFLAC is handed only what comes before.
 
     Every frame stands where its header numbers it, counted from the first frame's
-    number, as it does when libFLAC moves. A move libFLAC cannot make (into a gap
-    between frames, which no frame holds) finds the last frame before the target by
-    probing a few frames, and reads on from there: a move costs a few frames' decoding,
-    whatever length the frames claim. The length is the furthest end of the frames
-    in the last stretch of the file: finding it decodes a few frames, whatever the
-    stream header claims. Reading goes on past damage (libFLAC finds the next frame
-    after bytes it cannot read); frames missing between two others are read as
-    silence, however long the gap (silence is kept as a count, never as samples), a
-    frame numbered before what was already read (a copy of an earlier one) gives only
-    what lies past it, and nothing is read past the length: reading from the start
-    gives exactly the length. The frame after a gap libFLAC filled is decoded again on
+    number. A move finds the frame that holds the target by probing a few frames, as
+    libFLAC's own search does, and keeps that frame from the target on; a target in a
+    gap between frames (which no frame holds, so libFLAC's search fails there) is
+    found the same way, and the gap's silence up to the next frame comes first. A
+    move costs a few frames' decoding, whatever length the frames claim.
+
+    The length is the furthest end of the frames in the last stretch of the file:
+    finding it decodes a few frames, whatever the stream header claims. Reading goes
+    on past damage (libFLAC finds the next frame after bytes it cannot read); frames
+    missing between two others are read as silence, however long the gap (silence is
+    kept as a count, never as samples), a frame numbered before what was already read
+    (a copy of an earlier one) gives only what lies past it, and nothing is read past
+    the length: reading from the start gives exactly the length. The frame after a gap libFLAC filled is decoded again on
     its own, since libFLAC 1.4.2 hands it over silenced.
 
     Threading as AudioDecoder's. */
@@ -54,7 +56,7 @@ private:
     void measureFrom (juce::int64 byte, int mostFrames);
     std::optional<juce::int64> findWhereFormatChanges();
     bool restart();
-    bool moveTo (juce::int64 frame);
+    void moveTo (juce::int64 frame);
     void forget (juce::int64 nextFrame);
     void decodeMore();
     void decodeLastFrameAgain (juce::int64 callStart);
@@ -73,30 +75,23 @@ private:
     };
 
     std::optional<Probe> probe (juce::int64 byte);
-
-    /** A byte from which reading reaches frame: the first frame found there starts at
-        or before it, and none found after it starts earlier than it could be reached
-        from there. */
-    struct Landing
-    {
-        juce::int64 byte = 0;
-        juce::int64 firstFrame = 0;
-    };
-
-    std::optional<Landing> findLandingFor (juce::int64 frame);
     juce::int64 advance (float* interleaved, juce::int64 numFrames);
 
     std::unique_ptr<juce::InputStream> stream;
     const juce::int64 framesStart;
     std::unique_ptr<Library> library;
 
-    // While the length is found, frames are only measured: how many, how far those of
-    // the stream's format reach, and whether any was of another.
+    // While the length is found, frames are only measured: how many, the first of
+    // them, how far those of the stream's format reach, and whether any was of another.
     bool measuring = false;
     int framesMeasured = 0;
     Probe firstMeasured;
     juce::int64 furthestEnd = -1;
     bool otherFormatSeen = false;
+
+    // While a move probes, the frame it is after: a frame found that holds it is kept
+    // from there on.
+    juce::int64 moveTarget = -1;
 
     /** Silence, then frames of what libFLAC decoded, in the order they play. */
     struct Run

@@ -58,63 +58,6 @@ std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
     return found;
 }
 
-std::optional<FlacDecoder::Landing> FlacDecoder::findLandingFor (juce::int64 frame)
-{
-    const auto belongs = [frame] (const std::optional<Probe>& found)
-    {
-        return found.has_value() && ! found->isOfAnotherFormat && found->firstFrame >= 0 && found->firstFrame <= frame;
-    };
-
-    // The last frame found that starts at or before the frame asked for, and the byte
-    // it was found from (at first, the stream's start, where reading starts at its
-    // first frame); past `high`, no frame of the stream starts that early. Each guess
-    // lies where the frame would stand if the bytes between held their frames evenly,
-    // less a frame's bytes so as to land just before it, as libFLAC guesses; where a
-    // guess gains less than half, the next halves what is left. A gap holds no bytes,
-    // so the guesses close in on the last frame before it from below.
-    Landing landing { framesStart, 0 };
-    Probe last { false, 0, 0, framesStart };
-    auto high = stream->getTotalLength();
-    auto highFrame = length;
-    auto width = high - last.end;
-    auto halve = false;
-
-    while (last.endFrame <= frame && last.end < high)
-    {
-        const auto from = last.end;
-        auto guess = from + (high - from) / 2;
-
-        if (! halve && highFrame > last.endFrame)
-        {
-            const auto bytesPerFrame = (double) (high - from) / (double) (highFrame - last.endFrame);
-            const auto blockBytes = bytesPerFrame * (double) (last.endFrame - last.firstFrame);
-            guess = from + (juce::int64) (bytesPerFrame * (double) (frame - last.endFrame) - blockBytes);
-        }
-
-        guess = juce::jlimit (from, high - 1, guess);
-        const auto found = probe (guess);
-
-        if (belongs (found))
-        {
-            landing = { guess, found->firstFrame };
-            last = *found;
-        }
-        else
-        {
-            high = guess;
-
-            if (found.has_value() && ! found->isOfAnotherFormat)
-                highFrame = juce::jmin (highFrame, found->firstFrame);
-        }
-
-        const auto left = high - last.end;
-        halve = ! halve && left > width / 2;
-        width = left;
-    }
-
-    return landing;
-}
-
 std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()
 {
     // Halving the stretch between a frame of the stream's format and the end, down to
@@ -150,6 +93,98 @@ std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()
 
         byte = found->end;
     }
+}
+
+void FlacDecoder::moveTo (juce::int64 frame)
+{
+    const auto holdsTheFrame = [frame] (const std::optional<Probe>& found)
+    {
+        return found.has_value() && ! found->isOfAnotherFormat && found->firstFrame >= 0 && found->firstFrame <= frame;
+    };
+
+    // The last frame found that starts at or before the frame asked for (at first, as
+    // if one ended where the stream's frames start); from `high` on, no frame of the
+    // stream starts that early, and `highFrame` is where the first frame after it
+    // starts. As libFLAC searches, each guess lies where the frame would stand if the
+    // bytes between the ends of the nearest frames found on either side held their
+    // frames evenly, less about a frame's bytes so as to land just before it; after
+    // two guesses that gained less than half, or one past `high`, the next halves
+    // what is left. A guess within a frame's bytes of the frame after the last one,
+    // or a frame's bytes left before `high`, probes that frame: so the last frame
+    // before a gap, which holds no bytes, is found by its neighbour.
+    Probe last { false, 0, 0, framesStart };
+    auto high = stream->getTotalLength();
+    auto highFrame = length;
+    auto upperEnd = high, upperEndFrame = length;
+    juce::int64 frameBytes = 0, largestFrameBytes = 0;
+    auto width = high - last.end;
+    auto slowGuesses = 0;
+    moveTarget = frame;
+
+    while (last.endFrame <= frame && last.end < high)
+    {
+        const auto from = last.end;
+        auto guess = from - frameBytes;
+
+        if (upperEndFrame > last.endFrame && upperEnd > from)
+            guess += (juce::int64) ((double) (frame - last.endFrame) / (double) (upperEndFrame - last.endFrame) * (double) (upperEnd - from));
+
+        const auto halve = slowGuesses >= 2 || guess >= high;
+
+        if (halve)
+            guess = from + (high - from) / 2;
+
+        if (guess - from < frameBytes || high - from <= largestFrameBytes)
+            guess = from;
+
+        guess = juce::jlimit (from, high - 1, guess);
+
+        // Reading starts at the frame asked for: a probe that lands in the frame
+        // holding it keeps it from there on.
+        forget (frame);
+        const auto found = probe (guess);
+
+        // The frame found starts somewhere between the guess and its end.
+        if (found.has_value())
+        {
+            frameBytes = (found->end - guess) * 2 / 3;
+            largestFrameBytes = juce::jmax (largestFrameBytes, found->end - guess);
+        }
+
+        if (holdsTheFrame (found))
+        {
+            last = *found;
+        }
+        else
+        {
+            high = guess;
+
+            if (found.has_value() && ! found->isOfAnotherFormat && found->firstFrame > frame && found->firstFrame < highFrame)
+            {
+                highFrame = found->firstFrame;
+                upperEnd = found->end;
+                upperEndFrame = found->endFrame;
+            }
+        }
+
+        const auto left = high - last.end;
+        slowGuesses = halve || left <= width / 2 ? 0 : slowGuesses + 1;
+        width = left;
+    }
+
+    moveTarget = -1;
+
+    // The last probe landed in the frame asked for, and kept it. Otherwise the frame
+    // lies in a gap: after the last frame found, before the one found right after it
+    // (or the end, where none was). Silence up to that one, which is decoded when
+    // reading reaches it.
+    if (last.endFrame > frame)
+        return;
+
+    FLAC__stream_decoder_flush (library->decoder);
+    stream->setPosition (last.end);
+    forget (frame);
+    appendSilence (juce::jmin (highFrame, length) - frame);
 }
 
 } // namespace halcyra

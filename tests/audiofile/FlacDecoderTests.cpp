@@ -44,7 +44,8 @@ namespace
     std::string nameOf (const FarFrames& row)
     {
         return std::to_string (row.channels) + "ch_blocks_of_" + std::to_string (row.blockSize)
-             + (row.jump == Jump::lastFrame ? "_last_frame_" : "_from_the_middle_") + std::to_string (row.ahead) + "_blocks_ahead";
+             + (row.ahead == 0 ? "_intact"
+                               : (row.jump == Jump::lastFrame ? "_last_frame_" : "_from_the_middle_") + std::to_string (row.ahead) + "_blocks_ahead");
     }
 
     void PrintTo (const FarFrames& row, std::ostream* os)   { *os << nameOf (row); }
@@ -62,8 +63,8 @@ namespace
     }
 
     /** A FLAC stream of the signal whose frames from one on are numbered blocks ahead,
-        as if a long stretch of it had been lost; where that frame stood and where it
-        stands now, and the stream's length. */
+        as if a long stretch of it had been lost (or none, intact); where that frame
+        stood and where it stands now, and the stream's length. */
     class FramesFarAhead : public ::testing::TestWithParam<FarFrames>
     {
     protected:
@@ -119,13 +120,14 @@ namespace
 }
 
 // A gap between frames holds no bytes: a move into it, or past it, lands where
-// reading from the start would be, however far its frames claim it reaches.
+// reading from the start would be, however far its frames claim it reaches; in an
+// intact stream, every move lands on its frame.
 TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
 {
     ASSERT_EQ (decoder->getLength(), length);
     constexpr int span = 600;
 
-    const std::pair<const char*, juce::int64> starts[] = {
+    std::vector<std::pair<const char*, juce::int64>> starts {
         { "half way into the gap", movedFrom + (movedTo - movedFrom) / 2 },
         { "inside the frames past the gap", movedTo + (length - movedTo) / 2 - span },
         { "the frames before the gap", movedFrom - span },
@@ -135,6 +137,12 @@ TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
         { "across the start of the gap", movedFrom - span / 2 },
         { "the start", 0 },
     };
+
+    // Spread over the whole length, and out of order.
+    constexpr int spread = 17;
+
+    for (int i = 0; i < spread; ++i)
+        starts.push_back ({ "spread over the length", ((i * 7) % spread) * (length - span) / spread + i });
 
     std::vector<float> read ((size_t) span * (size_t) decoder->getNumChannels());
 
@@ -154,13 +162,17 @@ namespace
 
         for (const auto channels : { 1, 2, 8 })
             for (const auto blockSize : { 1152, 4096 })
+            {
+                rows.push_back ({ channels, blockSize, Jump::lastFrame, 0 });
+
                 for (const auto jump : { Jump::lastFrame, Jump::fromTheMiddle })
                     for (const auto ahead : { farAhead, nearAhead })
                         rows.push_back ({ channels, blockSize, jump, ahead });
+            }
 
         return rows;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (MonoStereoAndEightChannelsInBlocksOf1152And4096, FramesFarAhead, ::testing::ValuesIn (farFrames()),
+INSTANTIATE_TEST_SUITE_P (IntactOrNearOrFarInMonoStereoAndEightChannels, FramesFarAhead, ::testing::ValuesIn (farFrames()),
                           [] (const auto& row) { return nameOf (row.param); });

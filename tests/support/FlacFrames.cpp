@@ -1,5 +1,6 @@
 #include "FlacFrames.h"
 
+#include "FlacFrameBytes.h"
 #include "FlacHeader.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace halcyra::test
 {
+
+using namespace FlacFrameBytes;
 
 namespace
 {
@@ -18,93 +21,6 @@ namespace
     uint8_t* streamInfoIn (std::vector<uint8_t>& metadata)
     {
         return metadata.data() + 8;
-    }
-
-    uint8_t crc8 (const uint8_t* bytes, size_t size)
-    {
-        uint8_t crc = 0;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            crc ^= bytes[i];
-
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
-        }
-
-        return crc;
-    }
-
-    uint16_t crc16 (const uint8_t* bytes, size_t size)
-    {
-        uint16_t crc = 0;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            crc ^= (uint16_t) (bytes[i] << 8);
-
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
-        }
-
-        return crc;
-    }
-
-    /** How many bytes the number at bytes takes: it is coded like UTF-8, a lead byte
-        of n ones followed by n - 1 bytes, in up to seven bytes. */
-    size_t numberSize (const uint8_t* bytes)
-    {
-        auto ones = (size_t) 0;
-
-        while (ones < 8 && (bytes[0] & (0x80 >> ones)) != 0)
-            ++ones;
-
-        return ones == 0 ? 1 : ones;
-    }
-
-    int64_t readNumber (const uint8_t* bytes)
-    {
-        const auto size = numberSize (bytes);
-        auto number = (int64_t) (size == 1 ? bytes[0] : bytes[0] & (0xff >> (size + 1)));
-
-        for (size_t k = 1; k < size; ++k)
-            number = number << 6 | (bytes[k] & 0x3f);
-
-        return number;
-    }
-
-    std::vector<uint8_t> codedNumber (int64_t number)
-    {
-        if (number < 0x80)
-            return { (uint8_t) number };
-
-        // n bytes hold 5n + 1 bits.
-        auto size = 2;
-
-        while (number >= int64_t { 1 } << (5 * size + 1))
-            ++size;
-
-        std::vector<uint8_t> bytes { (uint8_t) (((0xff << (8 - size)) & 0xff) | (number >> (6 * (size - 1)))) };
-
-        for (int k = size - 2; k >= 0; --k)
-            bytes.push_back ((uint8_t) (0x80 | ((number >> (6 * k)) & 0x3f)));
-
-        return bytes;
-    }
-
-    /** The size of the frame header at bytes, its checksum included, when the bytes
-        hold one whose checksum is good, else 0. */
-    size_t frameHeaderSize (const uint8_t* bytes, size_t available)
-    {
-        if (available < 6 || bytes[0] != 0xff || (bytes[1] & 0xfe) != 0xf8)
-            return 0;
-
-        const auto blockSizeCode = bytes[2] >> 4;
-        const auto rateCode = bytes[2] & 0x0f;
-        const auto size = 4 + numberSize (bytes + 4) + (blockSizeCode == 6 ? 1 : blockSizeCode == 7 ? 2 : 0)
-                        + (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
-
-        return size < available && crc8 (bytes, size) == bytes[size] ? size + 1 : 0;
     }
 }
 
@@ -126,7 +42,7 @@ FlacFrames FlacFrames::of (const std::vector<uint8_t>& bytes)
     {
         const auto start = position;
 
-        if (frameHeaderSize (bytes.data() + start, bytes.size() - start) == 0)
+        if (headerSize (bytes.data() + start, bytes.size() - start) == 0)
         {
             ADD_FAILURE() << "no frame header at byte " << start;
             return result;
@@ -135,7 +51,7 @@ FlacFrames FlacFrames::of (const std::vector<uint8_t>& bytes)
         auto end = start + 2;
 
         for (; end < bytes.size(); ++end)
-            if (frameHeaderSize (bytes.data() + end, bytes.size() - end) != 0
+            if (headerSize (bytes.data() + end, bytes.size() - end) != 0
                 && crc16 (bytes.data() + start, end - start - 2) == (bytes[end - 2] << 8 | bytes[end - 1]))
                 break;
 
@@ -163,24 +79,9 @@ int64_t FlacFrames::numberOf (size_t i) const
 
 void FlacFrames::renumber (size_t i, int64_t number)
 {
-    auto& frame = frames[i];
-    const auto headerSize = frameHeaderSize (frame.data(), frame.size());
-    ASSERT_NE (headerSize, 0u) << "frame " << i;
-
-    // The header with the new number in place of the old, then its checksum; then the
-    // frame's body, then the checksum of the whole.
-    std::vector<uint8_t> renumbered (frame.begin(), frame.begin() + 4);
-    const auto coded = codedNumber (number);
-    renumbered.insert (renumbered.end(), coded.begin(), coded.end());
-    renumbered.insert (renumbered.end(), frame.begin() + 4 + (std::ptrdiff_t) numberSize (frame.data() + 4),
-                       frame.begin() + (std::ptrdiff_t) headerSize - 1);
-    renumbered.push_back (crc8 (renumbered.data(), renumbered.size()));
-    renumbered.insert (renumbered.end(), frame.begin() + (std::ptrdiff_t) headerSize, frame.end() - 2);
-
-    const auto crc = crc16 (renumbered.data(), renumbered.size());
-    renumbered.push_back ((uint8_t) (crc >> 8));
-    renumbered.push_back ((uint8_t) crc);
-    frame = std::move (renumbered);
+    auto frame = renumbered (frames[i], number);
+    ASSERT_FALSE (frame.empty()) << "frame " << i;
+    frames[i] = std::move (frame);
 }
 
 void FlacFrames::appendNumberedOn (const FlacFrames& other)

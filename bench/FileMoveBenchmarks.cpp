@@ -1,0 +1,241 @@
+#include "FlacFrameBytes.h"
+#include "FlacHeader.h"
+#include "FlacWriter.h"
+#include "ProcessorTestSupport.h"
+#include "SndfileWriter.h"
+#include "SourceAudioFormat.h"
+
+#include <FLAC/stream_decoder.h>
+#include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+
+using namespace halcyra;
+
+namespace
+{
+    // What the read-ahead thread asks for after a move.
+    constexpr int readFrames = 512;
+
+    /** Three seconds of 8-channel 44.1 kHz noise as 16-bit FLAC in blocks of 4096, and
+        the same frames with one more after them numbered 268,435,455 blocks on, so
+        that the file reaches just short of the 2^40 frames the player takes: the gap
+        before that frame holds no bytes. Written once per run. */
+    struct FarFrameFiles
+    {
+        FarFrameFiles()
+        {
+            constexpr double rate = 44100.0;
+            constexpr int channels = 8, blockSize = 4096;
+            constexpr int64_t farFrame = 268435455;
+
+            test::writeFlac (withoutTheFarFrame, test::noiseBuffer (channels, 3 * (int) rate, 13), rate, blockSize, 16);
+            test::writeFlac (withTheFarFrame, test::noiseBuffer (channels, blockSize, 14), rate, blockSize, 16);
+
+            juce::MemoryBlock stream, oneFrame;
+            withoutTheFarFrame.loadFileAsData (stream);
+            withTheFarFrame.loadFileAsData (oneFrame);
+            const auto* frameBytes = static_cast<const uint8_t*> (oneFrame.getData());
+            const auto frameStart = test::flacFramesStart (frameBytes, oneFrame.getSize());
+            const auto far = test::FlacFrameBytes::renumbered ({ frameBytes + frameStart, frameBytes + oneFrame.getSize() }, farFrame);
+            stream.append (far.data(), far.size());
+            withTheFarFrame.replaceWithData (stream.getData(), stream.getSize());
+        }
+
+        ~FarFrameFiles()
+        {
+            withoutTheFarFrame.deleteFile();
+            withTheFarFrame.deleteFile();
+        }
+
+        const juce::File withoutTheFarFrame = juce::File::createTempFile (".flac");
+        const juce::File withTheFarFrame = juce::File::createTempFile (".flac");
+    };
+
+    const FarFrameFiles& farFrameFiles()
+    {
+        static const FarFrameFiles instance;
+        return instance;
+    }
+
+    /** Ten minutes of stereo 44.1 kHz noise as 16-bit FLAC (libsndfile's, blocks of
+        4096), written once per run. */
+    struct FlacTenMinutes
+    {
+        FlacTenMinutes()
+        {
+            test::writeWithSndfile (file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, test::noiseBuffer (2, 44100, 16), 44100.0, 600);
+        }
+
+        ~FlacTenMinutes()   { file.deleteFile(); }
+
+        const juce::File file = juce::File::createTempFile (".flac");
+    };
+
+    const FlacTenMinutes& flacTenMinutes()
+    {
+        static const FlacTenMinutes instance;
+        return instance;
+    }
+
+    /** A minute of stereo 44.1 kHz noise as Ogg Vorbis at 128 kbit/s, written once per
+        run. */
+    struct VorbisMinute
+    {
+        VorbisMinute()
+        {
+            constexpr double rate = 44100.0;
+            const auto audio = test::noiseBuffer (2, 60 * (int) rate, 15);
+            auto stream = file.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::OggVorbisAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 4));
+
+            if (writer != nullptr)
+            {
+                stream.release();
+                writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+            }
+        }
+
+        ~VorbisMinute()   { file.deleteFile(); }
+
+        const juce::File file = juce::File::createTempFile (".ogg");
+    };
+
+    const VorbisMinute& vorbisMinute()
+    {
+        static const VorbisMinute instance;
+        return instance;
+    }
+
+    // Where the position slider goes, one place after another, as parts of the length.
+    constexpr double slider[] = { 0.1, 0.73, 0.35, 0.92, 0.5, 0.05, 0.61, 0.27, 0.84, 0.44 };
+
+    /** Moves the player's reader to each place on the slider in turn and reads a block
+        there, as the read-ahead thread does after the slider moved. */
+    void moveAndReadAlongTheSlider (benchmark::State& state, const juce::File& file)
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+        {
+            state.SkipWithError ("the file cannot be read");
+            return;
+        }
+
+        juce::AudioBuffer<float> block ((int) reader->numChannels, readFrames);
+        size_t move = 0;
+
+        for (auto _ : state)
+        {
+            const auto where = slider[move++ % std::size (slider)];
+            reader->read (&block, 0, readFrames, (juce::int64) ((double) reader->lengthInSamples * where), true, true);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+    }
+
+    /** Moves the player's reader to a frame and reads a block there, again and again:
+        each read ends elsewhere than the next one starts, so every one is a move. */
+    void moveAndRead (benchmark::State& state, const juce::File& file, double where)
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+        {
+            state.SkipWithError ("the file cannot be read");
+            return;
+        }
+
+        juce::AudioBuffer<float> block ((int) reader->numChannels, readFrames);
+        const auto frame = (juce::int64) ((double) reader->lengthInSamples * where);
+
+        for (auto _ : state)
+        {
+            reader->read (&block, 0, readFrames, frame, true, true);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+    }
+
+    /** A move to three quarters of the 8-channel FLAC, into the gap before its far
+        frame, and the reference: the same move and read in the same frames without
+        the far one. */
+    void BM_MoveIntoAFarFlacGap (benchmark::State& state)           { moveAndRead (state, farFrameFiles().withTheFarFrame, 0.75); }
+    void BM_MoveInTheFlacWithoutItsFarFrame (benchmark::State& state) { moveAndRead (state, farFrameFiles().withoutTheFarFrame, 0.75); }
+
+    /** Moves along the slider in ten minutes of FLAC, and the reference: the same moves
+        by libFLAC's own search (seek_absolute), which cannot land in a gap between
+        frames, each handing over the frame it lands in. */
+    void BM_FlacMovesInTenMinutes (benchmark::State& state)   { moveAndReadAlongTheSlider (state, flacTenMinutes().file); }
+
+    void BM_FlacMovesInTenMinutesWithLibFlacsSearch (benchmark::State& state)
+    {
+        const auto ignoreFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+        {
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        };
+
+        const auto ignoreError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+        auto* decoder = FLAC__stream_decoder_new();
+
+        if (FLAC__stream_decoder_init_file (decoder, flacTenMinutes().file.getFullPathName().toRawUTF8(), ignoreFrame, nullptr, ignoreError,
+                                            nullptr) != FLAC__STREAM_DECODER_INIT_STATUS_OK
+            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
+        {
+            state.SkipWithError ("the file cannot be read");
+        }
+        else
+        {
+            const auto length = (double) FLAC__stream_decoder_get_total_samples (decoder);
+            size_t move = 0;
+
+            for (auto _ : state)
+                FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) (length * slider[move++ % std::size (slider)]));
+        }
+
+        FLAC__stream_decoder_delete (decoder);
+    }
+
+    /** Moves along the slider in the Ogg Vorbis minute, and the reference: the same
+        moves and reads by libvorbisfile's own ov_pcm_seek, which the player no longer
+        uses (a damaged stream can make it copy out of bounds). */
+    void BM_VorbisMoves (benchmark::State& state)   { moveAndReadAlongTheSlider (state, vorbisMinute().file); }
+
+    void BM_VorbisMovesWithOvPcmSeek (benchmark::State& state)
+    {
+        OggVorbis_File vorbis;
+
+        if (ov_fopen (vorbisMinute().file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+        {
+            state.SkipWithError ("the file cannot be read");
+            return;
+        }
+
+        const auto length = (double) ov_pcm_total (&vorbis, -1);
+        size_t move = 0;
+
+        for (auto _ : state)
+        {
+            ov_pcm_seek (&vorbis, (ogg_int64_t) (length * slider[move++ % std::size (slider)]));
+
+            for (int done = 0, link = 0; done < readFrames;)
+            {
+                float** pcm = nullptr;
+                const auto got = ov_read_float (&vorbis, &pcm, readFrames - done, &link);
+
+                if (got <= 0)
+                    break;
+
+                benchmark::DoNotOptimize (pcm[0][0]);
+                done += (int) got;
+            }
+        }
+
+        ov_clear (&vorbis);
+    }
+}
+
+BENCHMARK (BM_MoveIntoAFarFlacGap)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_MoveInTheFlacWithoutItsFarFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FlacMovesInTenMinutes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FlacMovesInTenMinutesWithLibFlacsSearch)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_VorbisMoves)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_VorbisMovesWithOvPcmSeek)->Unit (benchmark::kMicrosecond);
