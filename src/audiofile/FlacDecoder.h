@@ -32,8 +32,9 @@ namespace halcyra
     missing between two others are read as silence, however long the gap (silence is
     kept as a count, never as samples), a frame numbered before what was already read
     (a copy of an earlier one) gives only what lies past it, and nothing is read past
-    the length: reading from the start gives exactly the length. The frame after a gap libFLAC filled is decoded again on
-    its own, since libFLAC 1.4.2 hands it over silenced.
+    the length: reading from the start gives exactly the length. The frame after a gap
+    libFLAC filled is decoded again on its own, since libFLAC 1.4.2 hands it over
+    silenced.
 
     Threading as AudioDecoder's. */
 class FlacDecoder final : public AudioDecoder

@@ -140,11 +140,14 @@ void FlacDecoder::moveTo (juce::int64 frame)
         guess = juce::jlimit (from, high - 1, guess);
 
         // Reading starts at the frame asked for: a probe that lands in the frame
-        // holding it keeps it from there on.
+        // holding it keeps it from there on. A frame found starts somewhere between
+        // the guess and its end.
         forget (frame);
-        const auto found = probe (guess);
+        auto found = probe (guess);
 
-        // The frame found starts somewhere between the guess and its end.
+        if (found.has_value() && found->end <= guess)
+            found.reset();
+
         if (found.has_value())
         {
             frameBytes = (found->end - guess) * 2 / 3;
