@@ -329,6 +329,11 @@ TEST_P (DamagedFiles, AreRefusedWithTheirTextOrPlayAndBounceAndNothingElseChange
         juce::StringArray expectedNames { "bounce.wav", row.name, "playing.wav" };
         expectedNames.sort (false);
         EXPECT_EQ (folder.listing(), expectedNames.joinIntoString (", ")) << "a file left beside the target";
+
+        // Stop, a new load and closing the window wait for the player's read-ahead
+        // thread, which may still be reading from the move.
+        processor->stopPlayback();
+        EXPECT_EQ (processor->loadAudioFile (playing), "");
         processor.reset();
     }
 }
