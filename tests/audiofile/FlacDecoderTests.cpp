@@ -1,13 +1,14 @@
 #include "AudioChecks.h"
+#include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "FlacFrames.h"
 #include "FlacWriter.h"
-#include "AudioDecoder.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace halcyra;

@@ -1,7 +1,7 @@
 #include "AudioChecks.h"
+#include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "ProcessorTestSupport.h"
-#include "AudioDecoder.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 #include "TestNames.h"
