@@ -10,7 +10,8 @@ namespace halcyra
 
 /** libFLAC's decoder on a stream, and the callbacks it reaches the stream and the
     FlacDecoder that takes its frames by: what the decoder's reading (FlacDecoder.cpp)
-    and its measuring of the stream (FlacDecoderMeasuring.cpp) both drive. */
+    and its measuring of the stream and probing for moves (FlacDecoderMeasuring.cpp)
+    both drive. */
 struct FlacDecoder::Library
 {
     Library (FlacDecoder& owner, juce::InputStream& stream)
