@@ -1,5 +1,3 @@
-#include "FlacFrameBytes.h"
-#include "FlacHeader.h"
 #include "FlacWriter.h"
 #include "ProcessorTestSupport.h"
 #include "SndfileWriter.h"
@@ -26,29 +24,13 @@ namespace
         {
             constexpr double rate = 44100.0;
             constexpr int channels = 8, blockSize = 4096;
-            constexpr int64_t farFrame = 268435455;
-
-            test::writeFlac (withoutTheFarFrame, test::noiseBuffer (channels, 3 * (int) rate, 13), rate, blockSize, 16);
-            test::writeFlac (withTheFarFrame, test::noiseBuffer (channels, blockSize, 14), rate, blockSize, 16);
-
-            juce::MemoryBlock stream, oneFrame;
-            withoutTheFarFrame.loadFileAsData (stream);
-            withTheFarFrame.loadFileAsData (oneFrame);
-            const auto* frameBytes = static_cast<const uint8_t*> (oneFrame.getData());
-            const auto frameStart = test::flacFramesStart (frameBytes, oneFrame.getSize());
-            const auto far = test::FlacFrameBytes::renumbered ({ frameBytes + frameStart, frameBytes + oneFrame.getSize() }, farFrame);
-            stream.append (far.data(), far.size());
-            withTheFarFrame.replaceWithData (stream.getData(), stream.getSize());
+            const auto audio = test::noiseBuffer (channels, 3 * (int) rate, 13);
+            test::writeFlac (withoutTheFarFrame.getFile(), audio, rate, blockSize, 16);
+            test::writeFlacWithAFrameAt (withTheFarFrame.getFile(), audio, test::noiseBuffer (channels, blockSize, 14), rate, blockSize,
+                                         268435455, 16);
         }
 
-        ~FarFrameFiles()
-        {
-            withoutTheFarFrame.deleteFile();
-            withTheFarFrame.deleteFile();
-        }
-
-        const juce::File withoutTheFarFrame = juce::File::createTempFile (".flac");
-        const juce::File withTheFarFrame = juce::File::createTempFile (".flac");
+        const juce::TemporaryFile withoutTheFarFrame { ".flac" }, withTheFarFrame { ".flac" };
     };
 
     const FarFrameFiles& farFrameFiles()
@@ -63,12 +45,10 @@ namespace
     {
         FlacTenMinutes()
         {
-            test::writeWithSndfile (file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, test::noiseBuffer (2, 44100, 16), 44100.0, 600);
+            test::writeWithSndfile (file.getFile(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, test::noiseBuffer (2, 44100, 16), 44100.0, 600);
         }
 
-        ~FlacTenMinutes()   { file.deleteFile(); }
-
-        const juce::File file = juce::File::createTempFile (".flac");
+        const juce::TemporaryFile file { ".flac" };
     };
 
     const FlacTenMinutes& flacTenMinutes()
@@ -85,7 +65,7 @@ namespace
         {
             constexpr double rate = 44100.0;
             const auto audio = test::noiseBuffer (2, 60 * (int) rate, 15);
-            auto stream = file.createOutputStream();
+            auto stream = file.getFile().createOutputStream();
             std::unique_ptr<juce::AudioFormatWriter> writer (juce::OggVorbisAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 4));
 
             if (writer != nullptr)
@@ -95,9 +75,7 @@ namespace
             }
         }
 
-        ~VorbisMinute()   { file.deleteFile(); }
-
-        const juce::File file = juce::File::createTempFile (".ogg");
+        const juce::TemporaryFile file { ".ogg" };
     };
 
     const VorbisMinute& vorbisMinute()
@@ -109,11 +87,15 @@ namespace
     // Where the position slider goes, one place after another, as parts of the length.
     constexpr double slider[] = { 0.1, 0.73, 0.35, 0.92, 0.5, 0.05, 0.61, 0.27, 0.84, 0.44 };
 
-    /** Moves the player's reader to each place on the slider in turn and reads a block
-        there, as the read-ahead thread does after the slider moved. */
-    void moveAndReadAlongTheSlider (benchmark::State& state, const juce::File& file)
+    /** Moves the player's reader to each of the places in turn, as parts of its
+        length, and reads a block there, as the read-ahead thread does after the
+        slider moved: each read ends elsewhere than the next one starts, so every one
+        is a move. */
+    template <size_t numPlaces>
+    void moveAndRead (benchmark::State& state, const juce::TemporaryFile& file, const double (&places)[numPlaces])
     {
-        const std::unique_ptr<juce::AudioFormatReader> reader (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            SourceAudioFormat().createReaderFor (file.getFile().createInputStream().release(), true));
 
         if (reader == nullptr)
         {
@@ -126,44 +108,24 @@ namespace
 
         for (auto _ : state)
         {
-            const auto where = slider[move++ % std::size (slider)];
-            reader->read (&block, 0, readFrames, (juce::int64) ((double) reader->lengthInSamples * where), true, true);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-        }
-    }
-
-    /** Moves the player's reader to a frame and reads a block there, again and again:
-        each read ends elsewhere than the next one starts, so every one is a move. */
-    void moveAndRead (benchmark::State& state, const juce::File& file, double where)
-    {
-        const std::unique_ptr<juce::AudioFormatReader> reader (SourceAudioFormat().createReaderFor (file.createInputStream().release(), true));
-
-        if (reader == nullptr)
-        {
-            state.SkipWithError ("the file cannot be read");
-            return;
-        }
-
-        juce::AudioBuffer<float> block ((int) reader->numChannels, readFrames);
-        const auto frame = (juce::int64) ((double) reader->lengthInSamples * where);
-
-        for (auto _ : state)
-        {
+            const auto frame = (juce::int64) ((double) reader->lengthInSamples * places[move++ % numPlaces]);
             reader->read (&block, 0, readFrames, frame, true, true);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
     }
 
+    constexpr double threeQuarters[] = { 0.75 };
+
     /** A move to three quarters of the 8-channel FLAC, into the gap before its far
         frame, and the reference: the same move and read in the same frames without
         the far one. */
-    void BM_MoveIntoAFarFlacGap (benchmark::State& state)           { moveAndRead (state, farFrameFiles().withTheFarFrame, 0.75); }
-    void BM_MoveInTheFlacWithoutItsFarFrame (benchmark::State& state) { moveAndRead (state, farFrameFiles().withoutTheFarFrame, 0.75); }
+    void BM_MoveIntoAFarFlacGap (benchmark::State& state)           { moveAndRead (state, farFrameFiles().withTheFarFrame, threeQuarters); }
+    void BM_MoveInTheFlacWithoutItsFarFrame (benchmark::State& state) { moveAndRead (state, farFrameFiles().withoutTheFarFrame, threeQuarters); }
 
     /** Moves along the slider in ten minutes of FLAC, and the reference: the same moves
         by libFLAC's own search (seek_absolute), which cannot land in a gap between
         frames, each handing over the frame it lands in. */
-    void BM_FlacMovesInTenMinutes (benchmark::State& state)   { moveAndReadAlongTheSlider (state, flacTenMinutes().file); }
+    void BM_FlacMovesInTenMinutes (benchmark::State& state)   { moveAndRead (state, flacTenMinutes().file, slider); }
 
     void BM_FlacMovesInTenMinutesWithLibFlacsSearch (benchmark::State& state)
     {
@@ -176,7 +138,7 @@ namespace
 
         auto* decoder = FLAC__stream_decoder_new();
 
-        if (FLAC__stream_decoder_init_file (decoder, flacTenMinutes().file.getFullPathName().toRawUTF8(), ignoreFrame, nullptr, ignoreError,
+        if (FLAC__stream_decoder_init_file (decoder, flacTenMinutes().file.getFile().getFullPathName().toRawUTF8(), ignoreFrame, nullptr, ignoreError,
                                             nullptr) != FLAC__STREAM_DECODER_INIT_STATUS_OK
             || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
         {
@@ -197,13 +159,13 @@ namespace
     /** Moves along the slider in the Ogg Vorbis minute, and the reference: the same
         moves and reads by libvorbisfile's own ov_pcm_seek, which the player no longer
         uses (a damaged stream can make it copy out of bounds). */
-    void BM_VorbisMoves (benchmark::State& state)   { moveAndReadAlongTheSlider (state, vorbisMinute().file); }
+    void BM_VorbisMoves (benchmark::State& state)   { moveAndRead (state, vorbisMinute().file, slider); }
 
     void BM_VorbisMovesWithOvPcmSeek (benchmark::State& state)
     {
         OggVorbis_File vorbis;
 
-        if (ov_fopen (vorbisMinute().file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+        if (ov_fopen (vorbisMinute().file.getFile().getFullPathName().toRawUTF8(), &vorbis) != 0)
         {
             state.SkipWithError ("the file cannot be read");
             return;

@@ -9,7 +9,6 @@
 //     make_audio_file_seeds <output folder>
 
 #include "ChunkFile.h"
-#include "FlacFrameBytes.h"
 #include "FlacHeader.h"
 #include "FlacWriter.h"
 #include "SilentMp3.h"
@@ -115,22 +114,11 @@ namespace
         return halcyra::test::writeFlac (file, sines (channels, samples), rate, blockSize, bits);
     }
 
-    /** FLAC of `blocks` blocks, then one more numbered `ahead` blocks further on: a
-        gap that holds no bytes, as a stream with a long stretch lost. */
+    /** FLAC of `blocks` blocks, then one more numbered `ahead` blocks further on. */
     bool writeFlacWithAFrameFarAhead (const juce::File& file, int channels, int blockSize, int blocks, int64_t ahead)
     {
-        const auto frame = file.getSiblingFile ("frame.flac");
-
-        if (! writeFlac (file, channels, 44100.0, 16, blockSize, blocks * blockSize) || ! writeFlac (frame, channels, 44100.0, 16, blockSize, blockSize))
-            return false;
-
-        juce::MemoryBlock stream, oneFrame;
-        const auto read = file.loadFileAsData (stream) && frame.loadFileAsData (oneFrame) && frame.deleteFile();
-        const auto* bytes = static_cast<const uint8_t*> (oneFrame.getData());
-        const auto start = halcyra::test::flacFramesStart (bytes, oneFrame.getSize());
-        const auto far = halcyra::test::FlacFrameBytes::renumbered ({ bytes + start, bytes + oneFrame.getSize() }, blocks + ahead);
-        stream.append (far.data(), far.size());
-        return read && ! far.empty() && file.replaceWithData (stream.getData(), stream.getSize());
+        return halcyra::test::writeFlacWithAFrameAt (file, sines (channels, blocks * blockSize), sines (channels, blockSize), 44100.0,
+                                                     blockSize, blocks + ahead, 16);
     }
 
     /** An MP3 behind the Info header LAME writes. */

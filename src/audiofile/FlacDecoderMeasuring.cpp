@@ -48,7 +48,8 @@ std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
     measureFrom (byte, 1);
     FLAC__uint64 end = 0;
 
-    if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end))
+    // A frame found from a byte ends past it, or nothing was found.
+    if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end) || (juce::int64) end <= byte)
         return {};
 
     // A flush leaves libFLAC nothing to fill a gap from: the one frame measured is
@@ -85,7 +86,7 @@ std::optional<juce::int64> FlacDecoder::findWhereFormatChanges()
     {
         const auto found = probe (byte);
 
-        if (! found.has_value() || found->end <= byte)
+        if (! found.has_value())
             return {};
 
         if (found->isOfAnotherFormat)
@@ -103,19 +104,18 @@ void FlacDecoder::moveTo (juce::int64 frame)
     };
 
     // The last frame found that starts at or before the frame asked for (at first, as
-    // if one ended where the stream's frames start); from `high` on, no frame of the
-    // stream starts that early, and `highFrame` is where the first frame after it
-    // starts. As libFLAC searches, each guess lies where the frame would stand if the
-    // bytes between the ends of the nearest frames found on either side held their
-    // frames evenly, less about a frame's bytes so as to land just before it; after
-    // two guesses that gained less than half, or one past `high`, the next halves
-    // what is left. A guess within a frame's bytes of the frame after the last one,
-    // or a frame's bytes left before `high`, probes that frame: so the last frame
+    // if one ended where the stream's frames start), and the nearest found past it (at
+    // first, as if one started at the end); from `high` on, no frame of the stream
+    // starts at or before the frame asked for. As libFLAC searches, each guess lies
+    // where the frame would stand if the bytes between the ends of those two held
+    // their frames evenly, less about a frame's bytes so as to land just before it;
+    // after two guesses that gained less than half, or one past `high`, the next
+    // halves what is left. A guess within a frame's bytes of the frame after the last
+    // one, or a frame's bytes left before `high`, probes that frame: so the last frame
     // before a gap, which holds no bytes, is found by its neighbour.
     Probe last { false, 0, 0, framesStart };
     auto high = stream->getTotalLength();
-    auto highFrame = length;
-    auto upperEnd = high, upperEndFrame = length;
+    Probe next { false, length, length, high };
     juce::int64 frameBytes = 0, largestFrameBytes = 0;
     auto width = high - last.end;
     auto slowGuesses = 0;
@@ -126,8 +126,8 @@ void FlacDecoder::moveTo (juce::int64 frame)
         const auto from = last.end;
         auto guess = from - frameBytes;
 
-        if (upperEndFrame > last.endFrame && upperEnd > from)
-            guess += (juce::int64) ((double) (frame - last.endFrame) / (double) (upperEndFrame - last.endFrame) * (double) (upperEnd - from));
+        if (next.endFrame > last.endFrame && next.end > from)
+            guess += (juce::int64) ((double) (frame - last.endFrame) / (double) (next.endFrame - last.endFrame) * (double) (next.end - from));
 
         const auto halve = slowGuesses >= 2 || guess >= high;
 
@@ -143,10 +143,7 @@ void FlacDecoder::moveTo (juce::int64 frame)
         // holding it keeps it from there on. A frame found starts somewhere between
         // the guess and its end.
         forget (frame);
-        auto found = probe (guess);
-
-        if (found.has_value() && found->end <= guess)
-            found.reset();
+        const auto found = probe (guess);
 
         if (found.has_value())
         {
@@ -162,12 +159,8 @@ void FlacDecoder::moveTo (juce::int64 frame)
         {
             high = guess;
 
-            if (found.has_value() && ! found->isOfAnotherFormat && found->firstFrame > frame && found->firstFrame < highFrame)
-            {
-                highFrame = found->firstFrame;
-                upperEnd = found->end;
-                upperEndFrame = found->endFrame;
-            }
+            if (found.has_value() && ! found->isOfAnotherFormat && found->firstFrame > frame && found->firstFrame < next.firstFrame)
+                next = *found;
         }
 
         const auto left = high - last.end;
@@ -187,7 +180,7 @@ void FlacDecoder::moveTo (juce::int64 frame)
     FLAC__stream_decoder_flush (library->decoder);
     stream->setPosition (last.end);
     forget (frame);
-    appendSilence (juce::jmin (highFrame, length) - frame);
+    appendSilence (juce::jmin (next.firstFrame, length) - frame);
 }
 
 } // namespace halcyra

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FlacFrameBytes.h"
+#include "FlacHeader.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <FLAC/stream_encoder.h>
@@ -45,6 +48,28 @@ inline bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& a
     written = FLAC__stream_encoder_finish (encoder) && written;
     FLAC__stream_encoder_delete (encoder);
     return written;
+}
+
+/** Writes audio to file as writeFlac does, then one frame more, of frameAudio (a block
+    at most), numbered `number` (by frame, as a stream of fixed block size numbers
+    them): placed far ahead, a gap no byte holds stands before it, as after a long
+    stretch of the stream was lost. False when libFLAC cannot. */
+inline bool writeFlacWithAFrameAt (const juce::File& file, const juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& frameAudio,
+                                   double sampleRate, int blockSize, int64_t number, int bitsPerSample = 24)
+{
+    const juce::TemporaryFile oneFrame (".flac");
+    juce::MemoryBlock stream, frameBytes;
+
+    if (! writeFlac (file, audio, sampleRate, blockSize, bitsPerSample)
+        || ! writeFlac (oneFrame.getFile(), frameAudio, sampleRate, blockSize, bitsPerSample)
+        || ! file.loadFileAsData (stream) || ! oneFrame.getFile().loadFileAsData (frameBytes))
+        return false;
+
+    const auto* bytes = static_cast<const uint8_t*> (frameBytes.getData());
+    const auto start = flacFramesStart (bytes, frameBytes.getSize());
+    const auto frame = FlacFrameBytes::renumbered ({ bytes + start, bytes + frameBytes.getSize() }, number);
+    stream.append (frame.data(), frame.size());
+    return ! frame.empty() && file.replaceWithData (stream.getData(), stream.getSize());
 }
 
 } // namespace halcyra::test
