@@ -1,168 +1,181 @@
-#include "VorbisDecoder.h"
+#include "VorbisDecoderLibrary.h"
 
 #include "ChannelMix.h"
-#include "FileBytes.h"
-
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace halcyra
 {
 
-namespace
+VorbisDecoder::Library::Library()
 {
-    using FileBytes::streamOf;
+    ogg_stream_init (&stream, 0);
+    vorbis_info_init (&info);
+    vorbis_comment_init (&comment);
+}
 
-    size_t readBytes (void* dest, size_t size, size_t count, void* source)
+VorbisDecoder::Library::~Library()
+{
+    forgetLink();
+    vorbis_comment_clear (&comment);
+    vorbis_info_clear (&info);
+    ogg_stream_clear (&stream);
+}
+
+bool VorbisDecoder::Library::headersComeWhole (juce::InputStream& stream, juce::int64 byte, int serial)
+{
+    const auto resumeFrom = stream.getPosition();
+    Library ahead;
+    ogg_stream_reset_serialno (&ahead.stream, serial);
+    OggPageReader reader (stream);
+    reader.moveTo (byte);
+    ogg_page page;
+    auto pastFirstPages = false;
+    auto readable = true;
+
+    while (readable && ahead.headersRead < 3 && reader.next (page))
     {
-        // libvorbisfile asks for bytes (size 1), a few kilobytes at a time.
-        return size == 0 ? 0 : (size_t) FileBytes::readUpTo (streamOf (source), dest, (int64_t) (size * count)) / size;
+        if (ogg_page_bos (&page) && pastFirstPages)
+            break;
+
+        pastFirstPages = pastFirstPages || ! ogg_page_bos (&page);
+
+        if (ogg_page_serialno (&page) != serial || ogg_stream_pagein (&ahead.stream, &page) != 0)
+            continue;
+
+        ogg_packet packet;
+
+        for (int result; readable && ahead.headersRead < 3 && (result = ogg_stream_packetout (&ahead.stream, &packet)) != 0;)
+            readable = result > 0 && ahead.takeHeader (packet);
     }
 
-    int seekBytes (void* source, ogg_int64_t offset, int whence)
+    stream.setPosition (resumeFrom);
+    return readable && ahead.headersRead == 3;
+}
+
+void VorbisDecoder::Library::forgetLink()
+{
+    if (synthesisReady)
     {
-        return FileBytes::seek (streamOf (source), offset, whence) < 0 ? -1 : 0;
+        vorbis_block_clear (&block);
+        vorbis_dsp_clear (&dsp);
+        synthesisReady = false;
     }
 
-    long tellBytes (void* source)
+    if (headersRead > 0)
     {
-        return (long) streamOf (source).getPosition();
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
     }
 
-    // The stream belongs to the decoder: libvorbisfile does not close it.
-    const ov_callbacks streamCallbacks { readBytes, seekBytes, nullptr, tellBytes };
+    headersRead = 0;
+    numPackets = nextPacket = 0;
+    forgetPrevious();
+}
+
+bool VorbisDecoder::Library::takeHeader (ogg_packet& packet)
+{
+    if (vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
+        return false;
+
+    ++headersRead;
+    return true;
+}
+
+int VorbisDecoder::Library::blockSizeOf (ogg_packet& packet)
+{
+    const auto size = vorbis_packet_blocksize (&info, &packet);
+    return size > 0 ? (int) size : -1;
+}
+
+void VorbisDecoder::Library::forgetPrevious()
+{
+    primed = false;
+    hasPrevious = false;
+}
+
+void VorbisDecoder::Library::keepAsPrevious (const ogg_packet& packet)
+{
+    // The packet's bytes are libogg's only until it takes the next page.
+    previousBytes.assign (packet.packet, packet.packet + packet.bytes);
+    previous = packet;
+    previous.packet = previousBytes.data();
+    hasPrevious = true;
+    primed = false;
+}
+
+void VorbisDecoder::Library::feed (const ogg_packet& packet)
+{
+    // Where the frames stand, and where a link's audio is cut, is the decoder's to say:
+    // libvorbis is handed no position, so it cuts nothing.
+    auto unplaced = packet;
+    unplaced.granulepos = -1;
+    unplaced.e_o_s = 0;
+
+    if (vorbis_synthesis (&block, &unplaced) == 0)
+        vorbis_synthesis_blockin (&dsp, &block);
+
+    float** unread = nullptr;
+
+    if (const auto frames = vorbis_synthesis_pcmout (&dsp, &unread); frames > 0)
+        vorbis_synthesis_read (&dsp, frames);
+}
+
+int VorbisDecoder::Library::decode (const ogg_packet& packet, float**& pcm)
+{
+    if (! synthesisReady)
+    {
+        if (vorbis_synthesis_init (&dsp, &info) != 0)
+            return 0;
+
+        vorbis_block_init (&dsp, &block);
+        synthesisReady = true;
+        primed = false;
+    }
+
+    // A packet decodes to the second half of the block before it, overlapped with the
+    // first half of its own: after a restart the first packet decodes to nothing, and
+    // every one after it exactly as when the link is decoded whole.
+    if (! primed)
+    {
+        vorbis_synthesis_restart (&dsp);
+
+        if (hasPrevious)
+            feed (previous);
+    }
+
+    auto unplaced = packet;
+    unplaced.granulepos = -1;
+    unplaced.e_o_s = 0;
+    auto frames = 0;
+
+    if (vorbis_synthesis (&block, &unplaced) == 0 && vorbis_synthesis_blockin (&dsp, &block) == 0)
+    {
+        frames = juce::jmax (0, vorbis_synthesis_pcmout (&dsp, &pcm));
+
+        // libvorbis keeps the frames where they are until the next block comes in.
+        vorbis_synthesis_read (&dsp, frames);
+    }
+
+    primed = true;
+    hasPrevious = false;
+    return frames;
 }
 
 VorbisDecoder::VorbisDecoder (std::unique_ptr<juce::InputStream> source)
-    : stream (std::move (source)), vorbis (std::make_unique<OggVorbis_File>())
+    : stream (std::move (source)), pages (*stream), library (std::make_unique<Library>())
 {
     length = unmeasured;
 }
 
-VorbisDecoder::~VorbisDecoder()
-{
-    close();
-}
+VorbisDecoder::~VorbisDecoder() = default;
 
 std::unique_ptr<VorbisDecoder> VorbisDecoder::open (juce::InputStream& file, const AudioContainer& container)
 {
-    // A chain cut where a link of another format starts is opened again; libvorbisfile
-    // finds the same links in it, so once is enough.
-    constexpr int mostCuts = 1;
-
-    auto window = container;
-
-    for (int cut = 0;; ++cut)
-    {
-        std::unique_ptr<VorbisDecoder> decoder (new VorbisDecoder (window.openStream (file)));
-
-        if (! decoder->reopen())
-            return nullptr;
-
-        const auto* info = ov_info (decoder->vorbis.get(), 0);
-
-        if (info == nullptr || info->channels < 1)
-            return nullptr;
-
-        decoder->numChannels = info->channels;
-        decoder->sampleRate = (double) info->rate;
-
-        if (const auto otherLinkAt = decoder->findLinkOfAnotherFormat(); otherLinkAt.has_value() && cut < mostCuts)
-        {
-            window = window.cutAt (*otherLinkAt);
-            continue;
-        }
-
-        decoder->length = decoder->findLength();
-        return decoder->seek (0) ? std::move (decoder) : nullptr;
-    }
-}
-
-bool VorbisDecoder::linkIsOfTheStream (const vorbis_info* info) const
-{
-    return info != nullptr && isOfTheStream ((double) info->rate, info->channels);
-}
-
-std::optional<juce::int64> VorbisDecoder::findLinkOfAnotherFormat()
-{
-    auto* file = vorbis.get();
-    ogg_int64_t linkStart = 0;
-
-    for (int link = 0; link < ov_streams (file); ++link)
-    {
-        if (! linkIsOfTheStream (ov_info (file, link)))
-            return linkStart;
-
-        const auto linkBytes = ov_raw_total (file, link);
-
-        if (linkBytes < 0)
-            break;
-
-        linkStart += linkBytes;
-    }
-
-    return {};
-}
-
-juce::int64 VorbisDecoder::findLength()
-{
-    // A few pages of a few kilobytes each.
-    constexpr ogg_int64_t tailBytes = 1 << 14;
-
-    const auto streamBytes = ov_raw_total (vorbis.get(), -1);
-
-    // Where the pages a little before the end say their frames stand, and the frames
-    // from there to the end: a last page that states too little (or nothing) loses
-    // nothing, and nothing before the tail is decoded. A stream that states no
-    // position at all is counted from its start.
-    for (auto tail = tailBytes;; tail *= 4)
-    {
-        const auto start = juce::jmax (ogg_int64_t { 0 }, streamBytes - tail);
-        const auto standsAt = start > 0 && ov_raw_seek (vorbis.get(), start) == 0 ? ov_pcm_tell (vorbis.get()) : -1;
-
-        if (standsAt >= 0 || start == 0)
-        {
-            if (standsAt >= 0)
-                startFrom (standsAt);
-            else if (! reopen())
-                return 0;
-
-            readToTheEnd();
-            return position;
-        }
-    }
-}
-
-void VorbisDecoder::close()
-{
-    if (isOpen)
-        ov_clear (vorbis.get());
-
-    isOpen = false;
-    startFrom (0);
-}
-
-bool VorbisDecoder::reopen()
-{
-    close();
-    stream->setPosition (0);
-    isOpen = ov_open_callbacks (stream.get(), vorbis.get(), nullptr, 0, streamCallbacks) == 0;
-
-    if (isOpen && numChannels > 0 && ov_info (vorbis.get(), 0)->channels != numChannels)
-        close();
-
-    return isOpen;
-}
-
-void VorbisDecoder::startFrom (juce::int64 frame)
-{
-    position = frame;
-    silenceOwed = 0;
-    pending = nullptr;
-    pendingFrames = 0;
-    ended = false;
+    std::unique_ptr<VorbisDecoder> decoder (new VorbisDecoder (container.openStream (file)));
+    return decoder->measure() && decoder->seek (0) ? std::move (decoder) : nullptr;
 }
 
 int VorbisDecoder::read (float* interleaved, int numFrames)
@@ -196,135 +209,113 @@ juce::int64 VorbisDecoder::advance (float* interleaved, juce::int64 numFrames)
             position += silent;
             done += silent;
         }
-        else if (pendingFrames > 0)
+        else if (pendingFrom < pendingEnd)
         {
-            const auto frames = (int) juce::jmin (space, (juce::int64) pendingFrames);
+            const auto frames = (int) juce::jmin (space, (juce::int64) (pendingEnd - pendingFrom));
 
+            // A packet libvorbis decoded to fewer frames than its block sizes say (a
+            // damaged one) is made up to them with silence.
             if (dest != nullptr)
                 for (int i = 0; i < frames; ++i)
                     for (int ch = 0; ch < numChannels; ++ch)
-                        dest[i * numChannels + ch] = ChannelMix::sample (pending, pendingChannels, numChannels, ch, pendingFrom + i, 1.0f);
+                        dest[i * numChannels + ch] = pendingFrom + i < pendingDecoded
+                                                       ? ChannelMix::sample (pending, pendingChannels, numChannels, ch, pendingFrom + i, 1.0f)
+                                                       : 0.0f;
 
             pendingFrom += frames;
-            pendingFrames -= frames;
             position += frames;
             done += frames;
         }
-        else if (! isOpen || ended)
+        else if (ended)
         {
-            // The stream ended before its length (it was cut after the pages the
-            // length was found in were read): silence up to it.
+            // The stream ended before its length (it was cut after it was measured):
+            // silence up to it.
             if (length == unmeasured)
                 break;
 
             silenceOwed = length - position;
         }
-        else
+        else if (library->nextPacket < library->numPackets)
         {
-            float** pcm = nullptr;
-            int link = 0;
-            const auto pagesEnd = ov_raw_tell (vorbis.get());
-            const auto got = ov_read_float (vorbis.get(), &pcm, (int) juce::jmin (space, (juce::int64) std::numeric_limits<int>::max()), &link);
-
-            // Pages were lost after those read so far. libvorbisfile would count the
-            // frames after them on from the frames before, until a page states its
-            // position; moved by byte to where the lost pages began, it starts afresh
-            // at the first page after them, knowing where it stands.
-            if (got == OV_HOLE)
-            {
-                ended = ov_raw_seek (vorbis.get(), pagesEnd) != 0;
-                continue;
-            }
-
-            if (got <= 0)
-            {
-                ended = true;
-                continue;
-            }
-
-            // A link of another rate, or of channels that cannot be mixed to the
-            // stream's, ends the stream.
-            const auto* info = ov_info (vorbis.get(), link);
-
-            if (! linkIsOfTheStream (info))
-            {
-                ended = true;
-                continue;
-            }
-
-            pending = pcm;
-            pendingChannels = info->channels;
-            pendingFrom = 0;
-            pendingFrames = (int) got;
-
-            // Where the stream says these frames start: past where reading stands
-            // only after a gap of lost pages.
-            const auto start = ov_pcm_tell (vorbis.get()) - got;
-            silenceOwed = juce::jlimit (juce::int64 { 0 }, length - position, start - position);
+            done += takePacket (interleaved, space);
+        }
+        else if (! nextPage())
+        {
+            ended = true;
         }
     }
 
     return done;
 }
 
-bool VorbisDecoder::seek (juce::int64 frame)
+juce::int64 VorbisDecoder::takePacket (float* interleaved, juce::int64 framesLeft)
 {
-    if (frame < 0 || frame >= length || ! (isOpen || reopen()))
-        return reopen() && frame == 0;
+    auto& lib = *library;
+    const auto& taken = lib.packets[(size_t) lib.nextPacket++];
 
-    // libvorbisfile's own moves to a frame (ov_pcm_seek and its kin) can leave a
-    // damaged stream's state on a page other than the one it read, and libogg then
-    // copies a negative number of bytes. A move to a byte (ov_raw_seek) starts the
-    // stream's state afresh and reads on to the first page that states its position:
-    // the last such move that stands at or before the frame is made, and decoded on
-    // from. `low` is where that move is made from (at first, the stream's start, where
-    // reading stands at its first frame as when it was opened) and `lowEnd` where the
-    // pages it reads end; from `high` on, moves stand past the frame. Each guess lies
-    // where the frame would be if the bytes between held their frames evenly, less
-    // half the pages `low` reads so as to land before it; where a guess gains less
-    // than half, the next halves what is left.
-    const auto start = (juce::int64) vorbis->dataoffsets[0];
-    auto low = start, lowEnd = start, high = (juce::int64) ov_raw_total (vorbis.get(), -1);
-    juce::int64 lowFrame = 0, highFrame = length;
-    auto width = high - lowEnd;
-    auto halve = false, standsAtLow = false;
-
-    while (lowEnd < high)
+    if (taken.isHole)
     {
-        auto guess = lowEnd + (high - lowEnd) / 2;
-
-        if (! halve && highFrame > lowFrame)
-            guess = lowEnd + (juce::int64) ((double) (frame - lowFrame) / (double) (highFrame - lowFrame) * (double) (high - lowEnd))
-                  - (lowEnd - low) / 2;
-
-        guess = juce::jlimit (lowEnd, high - 1, guess);
-        const auto standsAt = ov_raw_seek (vorbis.get(), guess) == 0 ? (juce::int64) ov_pcm_tell (vorbis.get()) : -1;
-        standsAtLow = juce::isPositiveAndNotGreaterThan (standsAt, frame);
-
-        if (standsAtLow)
-        {
-            low = guess;
-            lowEnd = juce::jmax (guess + 1, (juce::int64) ov_raw_tell (vorbis.get()));
-            lowFrame = standsAt;
-        }
-        else
-        {
-            high = guess;
-
-            if (standsAt > frame)
-                highFrame = juce::jmin (highFrame, standsAt);
-        }
-
-        halve = ! halve && high - lowEnd > width / 2;
-        width = high - lowEnd;
+        lib.forgetPrevious();
+        return 0;
     }
 
-    if (! standsAtLow && ov_raw_seek (vorbis.get(), low) != 0)
-        return reopen() && frame == 0;
+    if (taken.blockSize < 0)
+        return 0;
 
-    startFrom (low == start ? 0 : lowFrame);
+    const auto dropped = juce::jmin ((juce::int64) taken.frames, dropOwed);
+    const auto kept = juce::jlimit (juce::int64 { 0 }, taken.frames - dropped, linkEnd - position);
+    dropOwed -= dropped;
+
+    // A packet none of whose frames is read is passed over without decoding: it is only
+    // needed to decode the one after it.
+    if (interleaved == nullptr && kept <= framesLeft)
+    {
+        if (! measuring)
+            lib.keepAsPrevious (taken.packet);
+
+        position += kept;
+        return kept;
+    }
+
+    pendingDecoded = lib.decode (taken.packet, pending);
+    pendingChannels = lib.info.channels;
+    pendingFrom = (int) dropped;
+    pendingEnd = (int) (dropped + kept);
+    return 0;
+}
+
+bool VorbisDecoder::seek (juce::int64 frame)
+{
+    if (frame < 0 || frame >= length)
+    {
+        if (frame != 0 || restartPoints.empty())
+            return false;
+
+        restartAt (restartPoints.front());
+        return true;
+    }
+
+    // Blocks hold at most 8192 samples, and a packet decodes to the halves of two.
+    constexpr juce::int64 mostPacketFrames = 8192 / 2;
+
+    // The last place that reading from lands on the frame or before it and gives
+    // exactly what reading the whole stream gives: a link's first page, or a page whose
+    // first packet (which decodes to nothing there, as no packet before it is decoded)
+    // ends before the frame.
+    auto point = std::upper_bound (restartPoints.begin(), restartPoints.end(), frame,
+                                   [] (juce::int64 f, const RestartPoint& p) { return f < p.position; });
+
+    while (point != restartPoints.begin())
+    {
+        --point;
+
+        if (point->isLinkStart || point->position + mostPacketFrames <= frame)
+            break;
+    }
+
+    restartAt (*point);
     const auto ahead = frame - position;
-    return skip (ahead) == ahead;
+    return ahead >= 0 && skip (ahead) == ahead;
 }
 
 } // namespace halcyra

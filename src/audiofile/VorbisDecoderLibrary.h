@@ -1,0 +1,86 @@
+#pragma once
+
+#include "VorbisDecoder.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <array>
+#include <vector>
+
+namespace halcyra
+{
+
+/** libogg's and libvorbis's state for the link being read, and the packets of the page
+    taken last: what the decoder's reading (VorbisDecoder.cpp) and its walk over the
+    pages (VorbisDecoderPages.cpp) share. */
+struct VorbisDecoder::Library
+{
+    Library();
+    ~Library();
+
+    /** Whether the Vorbis stream of serial whose first page starts at byte has its three
+        headers, whole and readable, before the next link of the chain starts. The stream
+        is left where it stood. */
+    static bool headersComeWhole (juce::InputStream& stream, juce::int64 byte, int serial);
+
+    /** Forgets the link's headers and decoding state, ready for another link's. */
+    void forgetLink();
+
+    /** Takes the next of the link's three headers; false where libvorbis refuses it. */
+    bool takeHeader (ogg_packet& packet);
+
+    /** The samples in the block an audio packet holds, or -1 where it is no audio
+        packet libvorbis can read. */
+    int blockSizeOf (ogg_packet& packet);
+
+    /** Decodes the packet that follows the one taken before it, and returns the frames
+        it decoded to (at most the block sizes say), their channels in pcm. Where that
+        packet was passed over without decoding, it is decoded first, so the frames are
+        exactly those of decoding the whole link. The frames stay valid until the next
+        decode. */
+    int decode (const ogg_packet& packet, float**& pcm);
+
+    /** Keeps a packet passed over without decoding, to be decoded before the next. */
+    void keepAsPrevious (const ogg_packet& packet);
+
+    /** After lost pages, or a restart: no packet before the next is known. */
+    void forgetPrevious();
+
+    ogg_stream_state stream;
+    vorbis_info info;
+    vorbis_comment comment;
+    int headersRead = 0;
+
+    /** A packet of the page taken last, with its block size and the frames it decodes
+        to; or where pages were lost before it. */
+    struct PagePacket
+    {
+        ogg_packet packet {};
+        int blockSize = -1;
+        int blockBefore = -1;
+        int frames = 0;
+        bool isHole = false;
+    };
+
+    // A page's 255 lacing values end at most 255 packets, after a note of lost pages.
+    std::array<PagePacket, 256> packets;
+    int numPackets = 0;
+    int nextPacket = 0;
+
+private:
+    void feed (const ogg_packet& packet);
+
+    vorbis_dsp_state dsp {};
+    vorbis_block block {};
+    bool synthesisReady = false;
+    bool primed = false;
+
+    std::vector<unsigned char> previousBytes;
+    ogg_packet previous {};
+    bool hasPrevious = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Library)
+};
+
+} // namespace halcyra
