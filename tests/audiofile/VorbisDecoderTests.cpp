@@ -5,8 +5,11 @@
 #include "TempFolder.h"
 #include "TestBanks.h"
 #include "TestNames.h"
+#include "VorbisWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <vorbis/vorbisfile.h>
 
 #include <functional>
 #include <string>
@@ -65,10 +68,50 @@ namespace
     class VorbisMoves : public ::testing::TestWithParam<VorbisFile>
     {
     };
+
+    /** Moves all over the decoder's length, and to the edges and either side of each
+        of `boundaries`, visited out of order so that every read is a move: each must
+        give what reading from the start gave (`whole`), sample for sample. */
+    void expectMovesGiveWhatReadingGives (AudioDecoder& decoder, const std::vector<float>& whole, const std::vector<juce::int64>& boundaries)
+    {
+        const auto length = decoder.getLength();
+        const auto channels = decoder.getNumChannels();
+        std::vector<juce::int64> starts;
+        constexpr int spread = 41;
+
+        for (int i = 0; i < spread; ++i)
+            starts.push_back (((i * 17) % spread) * length / spread + i);
+
+        for (const auto start : { juce::int64 { 1 }, juce::int64 { 0 }, length - 1, length - 700 })
+            starts.push_back (start);
+
+        for (const auto boundary : boundaries)
+            for (const auto start : { boundary - 1, boundary + 1, boundary, boundary - 300 })
+                starts.push_back (start);
+
+        constexpr int span = 1500;
+        std::vector<float> read ((size_t) span * (size_t) channels);
+
+        for (const auto start : starts)
+        {
+            const auto frames = (int) juce::jmin ((juce::int64) span, length - start);
+            ASSERT_TRUE (decoder.seek (start)) << "to frame " << start;
+            ASSERT_EQ (decoder.read (read.data(), frames), frames) << "from frame " << start;
+            EXPECT_EQ (maxAbsDifference (read.data(), whole.data() + (size_t) start * (size_t) channels, (size_t) frames * (size_t) channels), 0.0f)
+                << "from frame " << start;
+        }
+    }
+
+    std::vector<float> readWhole (AudioDecoder& decoder)
+    {
+        std::vector<float> whole ((size_t) decoder.getLength() * (size_t) decoder.getNumChannels());
+        EXPECT_EQ (decoder.read (whole.data(), (int) decoder.getLength()), decoder.getLength());
+        return whole;
+    }
 }
 
-// Moves go by byte to a page before the frame and decode on from there: wherever they
-// land, they give what reading from the start gives there, sample for sample.
+// Moves start afresh from a page before the frame and decode on from there: wherever
+// they land, they give what reading from the start gives there, sample for sample.
 TEST_P (VorbisMoves, GiveWhatReadingFromTheStartGivesAnywhere)
 {
     const auto& row = GetParam();
@@ -79,39 +122,137 @@ TEST_P (VorbisMoves, GiveWhatReadingFromTheStartGivesAnywhere)
     juce::FileInputStream stream (file);
     const auto decoder = AudioDecoder::open (stream);
     ASSERT_NE (decoder, nullptr);
-    const auto length = decoder->getLength();
-    const auto channels = decoder->getNumChannels();
-    std::vector<float> whole ((size_t) length * (size_t) channels);
-    ASSERT_EQ (decoder->read (whole.data(), (int) length), length);
-
-    // Spread over the whole length, then the edges: the first frames, the last, and
-    // either side of where a second link starts. Visited out of order, so that every
-    // read is a move.
-    std::vector<juce::int64> starts;
-    constexpr int spread = 41;
-
-    for (int i = 0; i < spread; ++i)
-        starts.push_back (((i * 17) % spread) * length / spread + i);
-
-    for (const auto start : { juce::int64 { 1 }, juce::int64 { 0 }, length - 1, length - 700 })
-        starts.push_back (start);
-
-    if (row.linkStart > 0)
-        for (const auto start : { row.linkStart - 1, row.linkStart + 1, row.linkStart, row.linkStart - 300 })
-            starts.push_back (start);
-
-    constexpr int span = 1500;
-    std::vector<float> read ((size_t) span * (size_t) channels);
-
-    for (const auto start : starts)
-    {
-        const auto frames = (int) juce::jmin ((juce::int64) span, length - start);
-        ASSERT_TRUE (decoder->seek (start)) << "to frame " << start;
-        ASSERT_EQ (decoder->read (read.data(), frames), frames) << "from frame " << start;
-        EXPECT_EQ (maxAbsDifference (read.data(), whole.data() + (size_t) start * (size_t) channels, (size_t) frames * (size_t) channels), 0.0f)
-            << "from frame " << start;
-    }
+    const auto whole = readWhole (*decoder);
+    expectMovesGiveWhatReadingGives (*decoder, whole, row.linkStart > 0 ? std::vector<juce::int64> { row.linkStart } : std::vector<juce::int64> {});
 }
 
 INSTANTIATE_TEST_SUITE_P (PlainChainedAndDamaged, VorbisMoves, ::testing::ValuesIn (vorbisFiles),
+                          [] (const auto& row) { return testNameOf (row.param.name); });
+
+namespace
+{
+    /** A link of a stream the tests lay out: its frames of stereo audio and how they lie
+        on its pages. */
+    struct VorbisLink
+    {
+        int frames;
+        VorbisPages pages;
+    };
+
+    struct VorbisStream
+    {
+        const char* name;
+        std::vector<VorbisLink> links;
+    };
+
+    void PrintTo (const VorbisStream& row, std::ostream* os)   { *os << row.name; }
+
+    /** A plain stream as libvorbisfile, the library's own reader, decodes it. */
+    juce::AudioBuffer<float> decodedByVorbisfile (const juce::File& file)
+    {
+        OggVorbis_File vorbis;
+
+        if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+            return {};
+
+        const auto channels = ov_info (&vorbis, -1)->channels;
+        juce::AudioBuffer<float> decoded (channels, 0);
+
+        for (;;)
+        {
+            float** pcm = nullptr;
+            int link = 0;
+            const auto got = (int) ov_read_float (&vorbis, &pcm, 4096, &link);
+
+            if (got <= 0)
+                break;
+
+            const auto start = decoded.getNumSamples();
+            decoded.setSize (channels, start + got, true);
+
+            for (int ch = 0; ch < channels; ++ch)
+                decoded.copyFrom (ch, start, pcm[ch], got);
+        }
+
+        ov_clear (&vorbis);
+        return decoded;
+    }
+
+    class VorbisStreams : public ::testing::TestWithParam<VorbisStream>
+    {
+    };
+
+    // A short link's audio fits on one page; the others fill a few dozen.
+    constexpr int shortLink = 11025 + 321;
+    constexpr int longLink = 2 * 44100 + 77;
+
+    // An hour at 44.1 kHz, where a recording of a live stream may start.
+    constexpr juce::int64 anHourIn = 3600 * 44100;
+
+    const VorbisStream vorbisStreams[] = {
+        { "positions from 0", { { longLink, {} } } },
+        { "positions from 4096", { { longLink, { 4096 } } } },
+        { "positions from an hour in", { { longLink, { anHourIn } } } },
+        { "audio on the page that ends the headers", { { longLink, { 0, true } } } },
+        { "two links the first on one page", { { shortLink, { 0, false, true } }, { longLink, {} } } },
+        { "three links the middle on one page", { { longLink, {} }, { shortLink, { 0, false, true } }, { longLink, {} } } },
+        { "three links the last on one page", { { longLink, {} }, { longLink, { 0, true } }, { shortLink, { 0, false, true } } } },
+        { "three links each on one page", { { shortLink, { 0, false, true } }, { shortLink, { 0, false, true } }, { shortLink, { 0, false, true } } } },
+    };
+}
+
+// Each link plays as it decodes on its own, whatever positions its pages state and
+// however its packets lie on them: the stream's length is its links' lengths, its
+// samples theirs one after another, and moves land on any frame exactly.
+TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
+{
+    const auto& row = GetParam();
+    const TempFolder folder ("halcyra-vorbis-streams");
+    std::vector<uint8_t> bytes;
+    std::vector<juce::int64> boundaries;
+    juce::AudioBuffer<float> expected (2, 0);
+
+    for (size_t i = 0; i < row.links.size(); ++i)
+    {
+        const auto& link = row.links[i];
+        const auto audio = i == 0 ? testSignal (2, link.frames, rate) : noiseBuffer (2, link.frames, (unsigned) i);
+        auto pages = link.pages;
+        pages.serial = (int) i + 1;
+        const auto linkBytes = vorbisStream (audio, rate, pages);
+        bytes.insert (bytes.end(), linkBytes.begin(), linkBytes.end());
+
+        const auto plain = folder.file ("plain " + juce::String ((int) i) + ".ogg");
+        writeBytes (plain, vorbisStream (audio, rate, { 0, false, false, pages.serial }));
+        const auto part = decodedByVorbisfile (plain);
+        ASSERT_EQ (part.getNumSamples(), link.frames) << "link " << i << " on its own";
+
+        const auto start = expected.getNumSamples();
+
+        if (start > 0)
+            boundaries.push_back (start);
+        expected.setSize (2, start + part.getNumSamples(), true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            expected.copyFrom (ch, start, part, ch, 0, part.getNumSamples());
+    }
+
+    const auto file = folder.file ("stream.ogg");
+    writeBytes (file, bytes);
+    juce::FileInputStream stream (file);
+    const auto decoder = AudioDecoder::open (stream);
+    ASSERT_NE (decoder, nullptr);
+    ASSERT_EQ (decoder->getLength(), expected.getNumSamples());
+
+    const auto whole = readWhole (*decoder);
+    std::vector<float> interleaved (whole.size());
+
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            interleaved[(size_t) i * 2 + (size_t) ch] = expected.getSample (ch, i);
+
+    EXPECT_EQ (maxAbsDifference (whole, interleaved), 0.0f) << "the links' samples, one after another";
+    expectMovesGiveWhatReadingGives (*decoder, whole, boundaries);
+}
+
+INSTANTIATE_TEST_SUITE_P (PositionsPagesAndChains, VorbisStreams, ::testing::ValuesIn (vorbisStreams),
                           [] (const auto& row) { return testNameOf (row.param.name); });
