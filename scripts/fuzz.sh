@@ -15,11 +15,6 @@ mkdir -p "$findings"
 # Leaks in system libraries the fuzzers reach, each with its reason.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Debian builds its libraries without frame pointers, so the fast unwinder stops an
-# allocation's stack at the first library frame: a leak allocated by libvorbis on
-# libvorbisfile's behalf would then not show the library a suppression names.
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-
 status=0
 for fuzzer in "$fuzz_dir"/*_fuzzer; do
     name=$(basename "$fuzzer")

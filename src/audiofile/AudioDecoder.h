@@ -9,7 +9,7 @@ namespace halcyra
 {
 
 /** One user file being decoded to interleaved 32-bit float frames by the library made
-    for its kind: libsndfile for WAV and AIFF, libFLAC, libvorbisfile for Ogg Vorbis and
+    for its kind: libsndfile for WAV and AIFF, libFLAC, libogg and libvorbis for Ogg Vorbis and
     libmpg123 for MPEG audio, each reading the stream its AudioContainer prepares.
 
     A decoder finds the file's length when it opens it, from the file's own structure
