@@ -211,8 +211,8 @@ namespace
             processor->loadAudioFile (oneMinuteFile().file);
     }
 
-    /** Ten minutes of stereo 48 kHz noise as 16-bit WAV, 16-bit FLAC and 128 kbit/s MP3
-        (LAME, behind its Info header), written once per run by libsndfile, the same
+    /** Ten minutes of stereo 48 kHz noise as 16-bit WAV, 16-bit FLAC, 128 kbit/s MP3
+        (LAME, behind its Info header) and Ogg Vorbis, written once per run by libsndfile, the same
         FLAC with its length left unknown, as an encoder writing to a pipe leaves it, the
         same MP3 behind a tag whose size runs into its first frame, and the same MP3 with
         its first 200 bytes cut (a frame is 384 bytes), so that it starts inside a frame,
@@ -225,6 +225,7 @@ namespace
             test::writeWithSndfile (wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, second, rate, 600);
             test::writeWithSndfile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, second, rate, 600);
             test::writeWithSndfile (mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, second, rate, 600);
+            test::writeWithSndfile (oggVorbis, SF_FORMAT_OGG | SF_FORMAT_VORBIS, second, rate, 600);
 
             juce::MemoryBlock bytes;
             flac.loadFileAsData (bytes);
@@ -245,13 +246,14 @@ namespace
 
         ~TenMinuteFiles()
         {
-            for (const auto* file : { &wav, &flac, &mp3, &flacOfUnknownLength, &mp3BehindATagThatIsOff, &mp3StartingInsideAFrame })
+            for (const auto* file : { &wav, &flac, &mp3, &oggVorbis, &flacOfUnknownLength, &mp3BehindATagThatIsOff, &mp3StartingInsideAFrame })
                 file->deleteFile();
         }
 
         const juce::File wav = juce::File::createTempFile (".wav");
         const juce::File flac = juce::File::createTempFile (".flac");
         const juce::File mp3 = juce::File::createTempFile (".mp3");
+        const juce::File oggVorbis = juce::File::createTempFile (".ogg");
         const juce::File flacOfUnknownLength = juce::File::createTempFile (".flac");
         const juce::File mp3BehindATagThatIsOff = juce::File::createTempFile (".mp3");
         const juce::File mp3StartingInsideAFrame = juce::File::createTempFile (".mp3");
@@ -276,6 +278,7 @@ namespace
     void BM_LoadTenMinuteWav (benchmark::State& state)                    { loadTenMinutes (state, tenMinuteFiles().wav); }
     void BM_LoadTenMinuteFlac (benchmark::State& state)                   { loadTenMinutes (state, tenMinuteFiles().flac); }
     void BM_LoadTenMinuteMp3 (benchmark::State& state)                    { loadTenMinutes (state, tenMinuteFiles().mp3); }
+    void BM_LoadTenMinuteOggVorbis (benchmark::State& state)              { loadTenMinutes (state, tenMinuteFiles().oggVorbis); }
     void BM_LoadTenMinuteFlacOfUnknownLength (benchmark::State& state)    { loadTenMinutes (state, tenMinuteFiles().flacOfUnknownLength); }
     void BM_LoadTenMinuteMp3BehindATagThatIsOff (benchmark::State& state) { loadTenMinutes (state, tenMinuteFiles().mp3BehindATagThatIsOff); }
     void BM_LoadTenMinuteMp3StartingInsideAFrame (benchmark::State& state) { loadTenMinutes (state, tenMinuteFiles().mp3StartingInsideAFrame); }
@@ -286,6 +289,7 @@ BENCHMARK (BM_LoadAudioFile)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteWav)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteFlac)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteMp3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LoadTenMinuteOggVorbis)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteFlacOfUnknownLength)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteMp3BehindATagThatIsOff)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadTenMinuteMp3StartingInsideAFrame)->Unit (benchmark::kMicrosecond);

@@ -157,8 +157,8 @@ namespace
     }
 
     /** Moves along the slider in the Ogg Vorbis minute, and the reference: the same
-        moves and reads by libvorbisfile's own ov_pcm_seek, which the player no longer
-        uses (a damaged stream can make it copy out of bounds). */
+        moves and reads by libvorbisfile's own ov_pcm_seek (the player reads Ogg Vorbis
+        through libogg and libvorbis instead). */
     void BM_VorbisMoves (benchmark::State& state)   { moveAndRead (state, vorbisMinute().file, slider); }
 
     void BM_VorbisMovesWithOvPcmSeek (benchmark::State& state)

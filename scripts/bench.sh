@@ -67,6 +67,7 @@ if memory:
 if t("BM_StartAndStopPlayback") and t("BM_LoadAudioFile"):
     print(f"  play then stop: {t('BM_StartAndStopPlayback'):.0f} us = {t('BM_StartAndStopPlayback') / t('BM_LoadAudioFile'):.2f} x loading the same file")
 for name, what in (("BM_LoadTenMinuteWav", "WAV"), ("BM_LoadTenMinuteFlac", "FLAC"), ("BM_LoadTenMinuteMp3", "MP3"),
+                   ("BM_LoadTenMinuteOggVorbis", "Ogg Vorbis"),
                    ("BM_LoadTenMinuteFlacOfUnknownLength", "FLAC of unknown length"),
                    ("BM_LoadTenMinuteMp3BehindATagThatIsOff", "MP3 behind a tag that runs into its first frame"),
                    ("BM_LoadTenMinuteMp3StartingInsideAFrame", "MP3 that starts inside a frame")):
