@@ -33,9 +33,13 @@ bool VorbisDecoder::Library::headersComeWhole (juce::InputStream& stream, juce::
     auto pastFirstPages = false;
     auto readable = true;
 
+    // Headers come at a stream's start: a few kilobytes, or some hundreds where a
+    // video stream beside it takes turns with it.
+    constexpr juce::int64 mostBytesToHeaders = 1 << 20;
+
     while (readable && ahead.headersRead < 3 && reader.next (page))
     {
-        if (ogg_page_bos (&page) && pastFirstPages)
+        if ((ogg_page_bos (&page) && pastFirstPages) || reader.getPageStart() - byte > mostBytesToHeaders)
             break;
 
         pastFirstPages = pastFirstPages || ! ogg_page_bos (&page);

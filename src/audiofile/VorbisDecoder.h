@@ -18,12 +18,15 @@ namespace halcyra
     audio says its audio starts, whatever position that is (a recording of a live
     stream starts an hour in, say): the stream holds no silence for where it was joined.
     Frames that a link's first page says stand before position 0 are left out, and a
-    link's last page cuts its audio where it says the link ends (a link that fits on one
-    page is cut at its end, not its start). A link of other channels is mixed to the
+    link's last page cuts its last packet's audio where it says the link ends (a link
+    that fits on one page is cut at its end, not its start); a position no packet's audio
+    reaches adds nothing. A link of other channels is mixed to the
     first link's (a mono link on both sides of a stereo stream, a stereo one averaged for
-    a mono stream); the stream ends where a link of another rate, of channels with no
-    such mix, or with headers libvorbis cannot read starts. Other logical streams
-    beside a link's Vorbis stream (video, metadata) are passed over.
+    a mono stream); the stream ends where a link of another rate or of channels with no
+    such mix starts. Only a Vorbis stream whose three headers come whole starts a link:
+    the first page of any other (a damaged stream's) is passed over, and the link read
+    goes on. Other logical streams beside a link's Vorbis stream (video, metadata) are
+    passed over too.
 
     Where pages were lost (damaged, so libogg dropped them), decoding starts afresh
     after them, and the frames after them stand where their pages say: the gap is read
@@ -78,7 +81,14 @@ private:
     bool measure();
     void startLink (int index);
     void restartAt (const RestartPoint& point);
-    bool beginNextLink (juce::int64 byte);
+    enum class NextLink
+    {
+        begun,
+        passedOver,
+        endsTheStream
+    };
+
+    NextLink beginNextLink (const ogg_page& page, juce::int64 byte);
     bool takeHeaders();
     bool nextPage();
     void takePage (ogg_page& page, juce::int64 byte);
@@ -91,8 +101,11 @@ private:
     OggPageReader pages;
     std::unique_ptr<Library> library;
 
+    // The links, the places to start afresh from, and the byte where a link that is not
+    // of the stream starts.
     std::vector<Link> links;
     std::vector<RestartPoint> restartPoints;
+    juce::int64 streamEnd = unmeasured;
     bool measuring = false;
 
     // The link being read: its index, its Vorbis stream's serial number (once its first

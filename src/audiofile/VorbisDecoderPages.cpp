@@ -42,6 +42,7 @@ bool VorbisDecoder::measure()
 {
     links.assign (1, Link {});
     restartPoints.clear();
+    streamEnd = unmeasured;
     measuring = true;
     pages.moveTo (0);
     startLink (0);
@@ -117,17 +118,17 @@ bool VorbisDecoder::nextPage()
     const auto byte = pages.getPageStart();
 
     // A link's first pages start each of its logical streams; a first page after any
-    // other starts the next link of a chain, where it starts a Vorbis stream whose
-    // headers come whole. Any other (a damaged stream's) is passed over, and the link
-    // read goes on.
+    // other may start the next link of a chain.
     if (ogg_page_bos (&page))
     {
         if (pastFirstPages)
         {
-            if (! startsVorbis (page) || ! Library::headersComeWhole (*stream, byte, ogg_page_serialno (&page)))
+            const auto next = beginNextLink (page, byte);
+
+            if (next == NextLink::passedOver)
                 return true;
 
-            if (! beginNextLink (byte))
+            if (next == NextLink::endsTheStream)
                 return false;
         }
 
@@ -149,23 +150,35 @@ bool VorbisDecoder::nextPage()
     return true;
 }
 
-bool VorbisDecoder::beginNextLink (juce::int64 byte)
+VorbisDecoder::NextLink VorbisDecoder::beginNextLink (const ogg_page& page, juce::int64 byte)
 {
-    if (measuring)
+    if (! measuring)
     {
-        // The link before never came whole, so nothing after it is of the stream.
-        if (library->headersRead < 3)
-            return false;
+        // The walk over the pages found where the links start and where the stream ends.
+        if (link + 1 < (int) links.size() && links[(size_t) link + 1].firstByte == byte)
+        {
+            startLink (link + 1);
+            return NextLink::begun;
+        }
 
-        links.push_back ({ byte, position, 0 });
+        return byte == streamEnd ? NextLink::endsTheStream : NextLink::passedOver;
     }
-    else if (link + 1 >= (int) links.size() || links[(size_t) link + 1].firstByte != byte)
+
+    // Only a Vorbis stream whose headers come whole starts a link: any other first page
+    // (a damaged stream's) is passed over, and the link read goes on.
+    if (! startsVorbis (page) || ! Library::headersComeWhole (*stream, byte, ogg_page_serialno (&page)))
+        return NextLink::passedOver;
+
+    // The link before never came whole, so nothing after it is of the stream.
+    if (library->headersRead < 3)
     {
-        return false;
+        streamEnd = byte;
+        return NextLink::endsTheStream;
     }
 
+    links.push_back ({ byte, position, 0 });
     startLink (link + 1);
-    return true;
+    return NextLink::begun;
 }
 
 bool VorbisDecoder::takeHeaders()
@@ -215,6 +228,9 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
         {
             if (result < 0 || ! lib.takeHeader (packet) || (lib.headersRead == 3 && ! takeHeaders()))
             {
+                if (measuring)
+                    streamEnd = links[(size_t) link].firstByte;
+
                 ended = linkEnded = true;
                 return;
             }
