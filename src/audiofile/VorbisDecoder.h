@@ -89,7 +89,7 @@ private:
     };
 
     NextLink beginNextLink (const ogg_page& page, juce::int64 byte);
-    bool takeHeaders();
+    bool acceptLink();
     bool nextPage();
     void takePage (ogg_page& page, juce::int64 byte);
     void placePage (const ogg_page& page);

@@ -103,9 +103,7 @@ void VorbisDecoder::restartAt (const RestartPoint& point)
     linkEnd = unmeasured;
     lastBlock = point.previousBlock;
     position = point.position;
-    silenceOwed = 0;
     trustPosition = true;
-    ended = false;
 }
 
 bool VorbisDecoder::nextPage()
@@ -181,8 +179,9 @@ VorbisDecoder::NextLink VorbisDecoder::beginNextLink (const ogg_page& page, juce
     return NextLink::begun;
 }
 
-bool VorbisDecoder::takeHeaders()
+bool VorbisDecoder::acceptLink()
 {
+    // The first link's format is the stream's; each after it must be of the stream.
     const auto channels = library->info.channels;
     const auto rate = (double) library->info.rate;
 
@@ -222,11 +221,11 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
         if (result == 0)
             break;
 
-        // The link's three headers come first, whole: a link missing one, or with one
-        // libvorbis refuses, ends the stream.
+        // The link's three headers come first, whole: a link missing one, with one
+        // libvorbis refuses, or not of the stream's format, ends the stream.
         if (lib.headersRead < 3)
         {
-            if (result < 0 || ! lib.takeHeader (packet) || (lib.headersRead == 3 && ! takeHeaders()))
+            if (result < 0 || ! lib.takeHeader (packet) || (lib.headersRead == 3 && ! acceptLink()))
             {
                 if (measuring)
                     streamEnd = links[(size_t) link].firstByte;
