@@ -85,20 +85,19 @@ namespace
         return {};
     }
 
-    /** Where the stream header states one block size for every frame and the frames,
-        numbered by frame, hold another, the frames' size: libFLAC places each frame at
-        its number times the stated size, which would lay frames over one another or
-        leave gaps between them. Some encoders leave the size of an earlier setting. */
+    /** Where the first frame is numbered by frame, states its block size as the
+        stream header's least and most. libFLAC places a frame numbered by frame at
+        its number times the stated size only where the two agree; where they differ,
+        it reads the number as a sample's, as an early encoder of variable block sizes
+        wrote it, and lays frames over one another. Every frame of such a stream holds
+        the first frame's size but the last, which may be shorter: some encoders state
+        that size as the least (the format lets the least leave the last frame out),
+        and some state the size of an earlier setting as both. */
     void takeTheFramesBlockSize (uint8_t* streamInfo, const FlacFrameHeader& frame)
     {
-        const auto stated = streamInfo[0] << 8 | streamInfo[1];
-        const auto statedMost = streamInfo[2] << 8 | streamInfo[3];
-
-        // Where the header states sizes from a least to a most, libFLAC reads the
-        // number as a sample's, as an early encoder of variable block sizes wrote it.
         // A frame of 65536 samples, which the format allows, is more than the header's
         // sixteen bits can state.
-        if (! frame.numberedByFrame || stated != statedMost || stated == frame.blockSize || frame.blockSize > 0xffff)
+        if (! frame.numberedByFrame || frame.blockSize > 0xffff)
             return;
 
         streamInfo[0] = streamInfo[2] = (uint8_t) (frame.blockSize >> 8);

@@ -232,5 +232,6 @@ INSTANTIATE_TEST_SUITE_P (WhatAnIndependentDecoderMakesOfThem, ForeignFiles,
                                              ForeignFile { "flac-blocksize-understated.flac", 66150, 2, 44100.0, 1, 0.5054f },
                                              ForeignFile { "flac-channels-overstated.flac", 66150, 1, 44100.0, 1, 0.5013f },
                                              ForeignFile { "flac-rate-zero.flac", 66150, 1, 44100.0, 1, 0.5013f },
+                                             ForeignFile { "flac-least-block-size-of-last-frame.flac", 269010, 2, 44100.0, 0, 0.2439f },
                                              ForeignFile { "ogg-chain-rate-and-channels.ogg", 48000, 2, 48000.0, 0, 0.6027f }),
                           [] (const auto& row) { return testNameOf (row.param.name); });

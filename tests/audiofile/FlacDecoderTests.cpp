@@ -2,6 +2,7 @@
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "FlacFrames.h"
+#include "FlacHeader.h"
 #include "FlacWriter.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace halcyra;
@@ -61,6 +63,37 @@ namespace
                 result.setSample (ch, i, (float) std::round (result.getSample (ch, i) * (1 << 23)) / (float) (1 << 23));
 
         return result;
+    }
+
+    // The frames read after each move.
+    constexpr int span = 600;
+
+    /** Where moves go, each with what it is near, for messages. */
+    using Starts = std::vector<std::pair<const char*, juce::int64>>;
+
+    /** Adds starts spread over the whole length, out of order, each a span short of
+        the end. */
+    void addSpreadOver (Starts& starts, juce::int64 length)
+    {
+        constexpr int spread = 17;
+
+        for (int i = 0; i < spread; ++i)
+            starts.push_back ({ "spread over the length", ((i * 7) % spread) * (length - span) / spread + i });
+    }
+
+    /** Moves the decoder to each start in turn and reads a span there, which must be
+        what expectedAt gives for it (interleaved), sample for sample. */
+    void expectMovesGive (AudioDecoder& decoder, const Starts& starts,
+                          const std::function<std::vector<float> (juce::int64, int)>& expectedAt)
+    {
+        std::vector<float> read ((size_t) span * (size_t) decoder.getNumChannels());
+
+        for (const auto& [where, start] : starts)
+        {
+            ASSERT_TRUE (decoder.seek (start)) << where << " (frame " << start << ")";
+            ASSERT_EQ (decoder.read (read.data(), span), span) << where << " (frame " << start << ")";
+            EXPECT_EQ (maxAbsDifference (read, expectedAt (start, span)), 0.0f) << where << " (frame " << start << ")";
+        }
     }
 
     /** A FLAC stream of the signal whose frames from one on are numbered blocks ahead,
@@ -126,9 +159,8 @@ namespace
 TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
 {
     ASSERT_EQ (decoder->getLength(), length);
-    constexpr int span = 600;
 
-    std::vector<std::pair<const char*, juce::int64>> starts {
+    Starts starts {
         { "half way into the gap", movedFrom + (movedTo - movedFrom) / 2 },
         { "inside the frames past the gap", movedTo + (length - movedTo) / 2 - span },
         { "the frames before the gap", movedFrom - span },
@@ -139,20 +171,8 @@ TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
         { "the start", 0 },
     };
 
-    // Spread over the whole length, and out of order.
-    constexpr int spread = 17;
-
-    for (int i = 0; i < spread; ++i)
-        starts.push_back ({ "spread over the length", ((i * 7) % spread) * (length - span) / spread + i });
-
-    std::vector<float> read ((size_t) span * (size_t) decoder->getNumChannels());
-
-    for (const auto& [where, start] : starts)
-    {
-        ASSERT_TRUE (decoder->seek (start)) << where << " (frame " << start << ")";
-        ASSERT_EQ (decoder->read (read.data(), span), span) << where << " (frame " << start << ")";
-        EXPECT_EQ (maxAbsDifference (read, expectedAt (start, span)), 0.0f) << where << " (frame " << start << ")";
-    }
+    addSpreadOver (starts, length);
+    expectMovesGive (*decoder, starts, [this] (juce::int64 start, int frames) { return expectedAt (start, frames); });
 }
 
 namespace
@@ -176,4 +196,97 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (IntactOrNearOrFarInMonoStereoAndEightChannels, FramesFarAhead, ::testing::ValuesIn (farFrames()),
+                          [] (const auto& row) { return nameOf (row.param); });
+
+namespace
+{
+    /** The least block size a stream header states: as libFLAC's encoder writes it (the
+        block size, as its most), the last, shorter frame's size, as some encoders
+        write it, or the least the format allows. */
+    enum class Least
+    {
+        asWritten,
+        lastFrame,
+        sixteen
+    };
+
+    struct StatedLeast
+    {
+        int blockSize;
+        Least least;
+    };
+
+    std::string nameOf (const StatedLeast& row)
+    {
+        return "blocks_of_" + std::to_string (row.blockSize)
+             + (row.least == Least::asWritten ? "_as_written" : row.least == Least::lastFrame ? "_least_the_last_frame" : "_least_16");
+    }
+
+    void PrintTo (const StatedLeast& row, std::ostream* os)   { *os << nameOf (row); }
+
+    /** The signal's frames from start on, `frames` of them, interleaved. */
+    std::vector<float> interleaved (const juce::AudioBuffer<float>& signal, juce::int64 start, int frames)
+    {
+        const auto channels = signal.getNumChannels();
+        std::vector<float> result ((size_t) frames * (size_t) channels);
+
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                result[(size_t) (i * channels + ch)] = signal.getSample (ch, (int) start + i);
+
+        return result;
+    }
+
+    class StatedLeastBlockSize : public ::testing::TestWithParam<StatedLeast>
+    {
+    };
+}
+
+// A stream of fixed block size numbers its frames by frame, and the format lets the
+// stream header's least block size leave out the last, shorter frame: whatever least
+// it states, every frame stands at its number times the block size, read from the
+// start or reached by a move.
+TEST_P (StatedLeastBlockSize, LeavesEveryFrameAtItsNumberTimesTheBlockSize)
+{
+    const auto& row = GetParam();
+    const auto signal = stepped (testSignal (2, blocks * row.blockSize - row.blockSize / 3, rate));
+    const auto length = (juce::int64) signal.getNumSamples();
+    const TempFolder folder ("halcyra-least-block-size");
+    const auto file = folder.file ("least.flac");
+    ASSERT_TRUE (writeFlac (file, signal, rate, row.blockSize));
+
+    if (row.least != Least::asWritten)
+    {
+        juce::MemoryBlock bytes;
+        const auto least = row.least == Least::lastFrame ? (int) (length % row.blockSize) : 16;
+        ASSERT_TRUE (file.loadFileAsData (bytes) && setFlacLeastBlockSize (bytes, least)
+                     && file.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    juce::FileInputStream stream (file);
+    const auto decoder = AudioDecoder::open (stream);
+    ASSERT_NE (decoder, nullptr);
+    ASSERT_EQ (decoder->getLength(), length);
+
+    std::vector<float> whole ((size_t) length * (size_t) signal.getNumChannels());
+    ASSERT_EQ (decoder->read (whole.data(), (int) length), length);
+    EXPECT_EQ (maxAbsDifference (whole, interleaved (signal, 0, (int) length)), 0.0f) << "read from the start";
+
+    // Either side of where each frame starts, then the ends and spread over the length.
+    Starts starts;
+
+    for (auto frameStart = (juce::int64) row.blockSize; frameStart < length; frameStart += row.blockSize)
+        for (const auto start : { frameStart, frameStart - 1 })
+            starts.push_back ({ "either side of a frame's start", juce::jmin (start, length - span) });
+
+    starts.push_back ({ "the start", 0 });
+    starts.push_back ({ "the last frames", length - span });
+    addSpreadOver (starts, length);
+    expectMovesGive (*decoder, starts, [&signal] (juce::int64 start, int frames) { return interleaved (signal, start, frames); });
+}
+
+INSTANTIATE_TEST_SUITE_P (AsWrittenAsTheLastFrameAndAsSixteen, StatedLeastBlockSize,
+                          ::testing::Values (StatedLeast { 4096, Least::asWritten }, StatedLeast { 4096, Least::lastFrame },
+                                             StatedLeast { 4096, Least::sixteen }, StatedLeast { 1152, Least::asWritten },
+                                             StatedLeast { 1152, Least::lastFrame }, StatedLeast { 1152, Least::sixteen }),
                           [] (const auto& row) { return nameOf (row.param); });

@@ -29,6 +29,22 @@ inline bool setFlacTotal (juce::MemoryBlock& bytes, int64_t totalSamples)
     return true;
 }
 
+/** Rewrites the least block size the stream header of a FLAC file's bytes states (the
+    stream header first), leaving its most as it is: the format lets the least leave
+    out the last frame, which may be shorter, and some encoders state that frame's
+    size there. False when the bytes are no such file. Header-only, as setFlacTotal. */
+inline bool setFlacLeastBlockSize (juce::MemoryBlock& bytes, int blockSize)
+{
+    if (bytes.getSize() < 10 || std::memcmp (bytes.getData(), "fLaC", 4) != 0)
+        return false;
+
+    // The stream header opens with 16 bits of least block size, then 16 of most.
+    auto* info = static_cast<uint8_t*> (bytes.getData()) + 8;
+    info[0] = (uint8_t) (blockSize >> 8);
+    info[1] = (uint8_t) blockSize;
+    return true;
+}
+
 /** Where the frames of a FLAC file's bytes start: past "fLaC" and the metadata blocks,
     each a byte whose top bit marks the last and a 24-bit size; at most size. */
 inline size_t flacFramesStart (const uint8_t* bytes, size_t size)
