@@ -3,7 +3,8 @@
 // (MPEG audio by hand and with LAME through libsndfile, FLAC of several block sizes
 // and channel counts with libFLAC's encoder), files whose structure the reading path
 // walks (metadata chunks, RF64, a FLAC stream of unknown length, streams whose rate
-// or channels change partway, FLAC frames numbered far ahead), beside which the build
+// or channels change partway, FLAC frames numbered far ahead, FLAC whose stream header
+// states its last frame's size as the least block size), beside which the build
 // copies the damaged and unusual files the tests read.
 //
 //     make_audio_file_seeds <output folder>
@@ -121,6 +122,15 @@ namespace
                                                      blockSize, blocks + ahead, 16);
     }
 
+    /** FLAC in blocks of blockSize frames, the last shorter, whose stream header states
+        that last frame's size as its least block size, as some encoders do. */
+    bool writeFlacStatingTheLastFrameAsLeast (const juce::File& file, int channels, int blockSize, int samples)
+    {
+        juce::MemoryBlock bytes;
+        return writeFlac (file, channels, 44100.0, 16, blockSize, samples) && file.loadFileAsData (bytes)
+            && halcyra::test::setFlacLeastBlockSize (bytes, samples % blockSize) && file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
     /** An MP3 behind the Info header LAME writes. */
     bool writeMp3 (const juce::File& file, int samples, int channels = 2, double rate = 44100.0)
     {
@@ -192,7 +202,8 @@ int main (int argc, char** argv)
                  && writeFlac (folder.getChildFile ("blocks-of-1152.flac"), 3, 48000.0, 16, 1152, 3000)
                  && writeFlac (folder.getChildFile ("blocks-of-4608.flac"), 8, 96000.0, 16, 4608, 5000)
                  && writeFlacWithAFrameFarAhead (folder.getChildFile ("last-frame-far-ahead.flac"), 2, 1152, 4, 50000000)
-                 && writeFlacWithAFrameFarAhead (folder.getChildFile ("eight-channels-last-frame-far-ahead.flac"), 8, 4096, 2, 268435400);
+                 && writeFlacWithAFrameFarAhead (folder.getChildFile ("eight-channels-last-frame-far-ahead.flac"), 8, 4096, 2, 268435400)
+                 && writeFlacStatingTheLastFrameAsLeast (folder.getChildFile ("least-block-size-of-last-frame.flac"), 2, 1152, 5000);
 
     if (! ok)
     {
