@@ -13,7 +13,7 @@ namespace halcyra
 
 /** libogg's and libvorbis's state for the link being read, and the packets of the page
     taken last: what the decoder's reading (VorbisDecoder.cpp) and its walk over the
-    pages (VorbisDecoderPages.cpp) share. */
+    pages (VorbisDecoderPages.cpp) share. Threading as the decoder's. */
 struct VorbisDecoder::Library
 {
     Library();
