@@ -49,6 +49,11 @@ namespace
     constexpr int firstLink = 3 * 44100 + 77;
     constexpr int secondLink = 2 * 44100 + 1234;
 
+    std::vector<uint8_t> unusualFile (const char* name)
+    {
+        return bytesOf (juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (name));
+    }
+
     const VorbisFile vorbisFiles[] = {
         { "plain", [] { return oggOf (testSignal (2, 10 * 44100 + 321, rate)); } },
         { "chain of two stereo links", [] { return joined (oggOf (testSignal (2, firstLink, rate)), oggOf (noiseBuffer (2, secondLink, 5))); },
@@ -63,6 +68,9 @@ namespace
               bytes[bytes.size() / 2] ^= 0x5a;
               return bytes;
           } },
+        { "recording that starts an hour in", [] { return unusualFile ("vorbis-granules-start-at-1h.ogg"); } },
+        { "chain that opens with a link on one page", [] { return unusualFile ("vorbis-chain-half-second-link.ogg"); }, 22050 },
+        { "early encoder's audio on the page that ends the headers", [] { return unusualFile ("vorbis-audio-on-header-page.ogg"); } },
     };
 
     class VorbisMoves : public ::testing::TestWithParam<VorbisFile>
@@ -126,7 +134,7 @@ TEST_P (VorbisMoves, GiveWhatReadingFromTheStartGivesAnywhere)
     expectMovesGiveWhatReadingGives (*decoder, whole, row.linkStart > 0 ? std::vector<juce::int64> { row.linkStart } : std::vector<juce::int64> {});
 }
 
-INSTANTIATE_TEST_SUITE_P (PlainChainedAndDamaged, VorbisMoves, ::testing::ValuesIn (vorbisFiles),
+INSTANTIATE_TEST_SUITE_P (PlainChainedDamagedAndForeign, VorbisMoves, ::testing::ValuesIn (vorbisFiles),
                           [] (const auto& row) { return testNameOf (row.param.name); });
 
 namespace
