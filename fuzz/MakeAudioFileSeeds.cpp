@@ -156,10 +156,7 @@ namespace
         joined.append (data + start, second.getSize() - start);
         return first.deleteFile() && then.deleteFile() && into.replaceWithData (joined.getData(), joined.getSize());
     }
-}
 
-namespace
-{
     /** Ogg Vorbis laid out on its pages as other encoders and stream recorders leave it:
         positions from an hour in, audio on the page that ends the headers, a chain of
         links that fit on one page around one that does not, and a stream with another

@@ -127,11 +127,11 @@ private:
     bool trustPosition = false;
 
     // Where the next frame read stands, the silence owed before the next frames, the
-    // frames of the last packet decoded not yet read, and whether the stream ended.
+    // frames of the last packet decoded not yet read (in the channels of the link
+    // being read, which changes only once they are), and whether the stream ended.
     juce::int64 position = 0;
     juce::int64 silenceOwed = 0;
     float** pending = nullptr;
-    int pendingChannels = 0;
     int pendingDecoded = 0;
     int pendingFrom = 0;
     int pendingEnd = 0;

@@ -106,7 +106,7 @@ void VorbisDecoder::Library::keepAsPrevious (const ogg_packet& packet)
     primed = false;
 }
 
-void VorbisDecoder::Library::feed (const ogg_packet& packet)
+int VorbisDecoder::Library::feed (const ogg_packet& packet, float**& pcm)
 {
     // Where the frames stand, and where a link's audio is cut, is the decoder's to say:
     // libvorbis is handed no position, so it cuts nothing.
@@ -114,13 +114,14 @@ void VorbisDecoder::Library::feed (const ogg_packet& packet)
     unplaced.granulepos = -1;
     unplaced.e_o_s = 0;
 
-    if (vorbis_synthesis (&block, &unplaced) == 0)
-        vorbis_synthesis_blockin (&dsp, &block);
+    if (vorbis_synthesis (&block, &unplaced) != 0 || vorbis_synthesis_blockin (&dsp, &block) != 0)
+        return 0;
 
-    float** unread = nullptr;
+    const auto frames = juce::jmax (0, vorbis_synthesis_pcmout (&dsp, &pcm));
 
-    if (const auto frames = vorbis_synthesis_pcmout (&dsp, &unread); frames > 0)
-        vorbis_synthesis_read (&dsp, frames);
+    // libvorbis keeps the frames where they are until the next block comes in.
+    vorbis_synthesis_read (&dsp, frames);
+    return frames;
 }
 
 int VorbisDecoder::Library::decode (const ogg_packet& packet, float**& pcm)
@@ -143,25 +144,12 @@ int VorbisDecoder::Library::decode (const ogg_packet& packet, float**& pcm)
         vorbis_synthesis_restart (&dsp);
 
         if (hasPrevious)
-            feed (previous);
-    }
-
-    auto unplaced = packet;
-    unplaced.granulepos = -1;
-    unplaced.e_o_s = 0;
-    auto frames = 0;
-
-    if (vorbis_synthesis (&block, &unplaced) == 0 && vorbis_synthesis_blockin (&dsp, &block) == 0)
-    {
-        frames = juce::jmax (0, vorbis_synthesis_pcmout (&dsp, &pcm));
-
-        // libvorbis keeps the frames where they are until the next block comes in.
-        vorbis_synthesis_read (&dsp, frames);
+            feed (previous, pcm);
     }
 
     primed = true;
     hasPrevious = false;
-    return frames;
+    return feed (packet, pcm);
 }
 
 } // namespace halcyra

@@ -69,7 +69,7 @@ struct VorbisDecoder::Library
     int nextPacket = 0;
 
 private:
-    void feed (const ogg_packet& packet);
+    int feed (const ogg_packet& packet, float**& pcm);
 
     vorbis_dsp_state dsp {};
     vorbis_block block {};

@@ -181,12 +181,13 @@ VorbisDecoder::NextLink VorbisDecoder::beginNextLink (const ogg_page& page, juce
 
 bool VorbisDecoder::acceptLink()
 {
+    // The walk over the pages accepted every link reading meets.
+    if (! measuring)
+        return true;
+
     // The first link's format is the stream's; each after it must be of the stream.
     const auto channels = library->info.channels;
     const auto rate = (double) library->info.rate;
-
-    if (! measuring)
-        return true;
 
     if (link == 0)
     {

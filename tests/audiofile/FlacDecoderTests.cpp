@@ -1,6 +1,7 @@
 #include "AudioChecks.h"
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
+#include "DecoderMoves.h"
 #include "FlacFrames.h"
 #include "FlacHeader.h"
 #include "FlacWriter.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 
 using namespace halcyra;
@@ -19,6 +19,10 @@ using namespace halcyra::test;
 namespace
 {
     constexpr double rate = 44100.0;
+
+    // The frames read after each move, and how many moves spread over the length.
+    constexpr int span = 600;
+    constexpr int spread = 17;
 
     // Days of audio at any rate, and a jump libFLAC fills with silence itself (it fills
     // up to 50 blocks).
@@ -63,37 +67,6 @@ namespace
                 result.setSample (ch, i, (float) std::round (result.getSample (ch, i) * (1 << 23)) / (float) (1 << 23));
 
         return result;
-    }
-
-    // The frames read after each move.
-    constexpr int span = 600;
-
-    /** Where moves go, each with what it is near, for messages. */
-    using Starts = std::vector<std::pair<const char*, juce::int64>>;
-
-    /** Adds starts spread over the whole length, out of order, each a span short of
-        the end. */
-    void addSpreadOver (Starts& starts, juce::int64 length)
-    {
-        constexpr int spread = 17;
-
-        for (int i = 0; i < spread; ++i)
-            starts.push_back ({ "spread over the length", ((i * 7) % spread) * (length - span) / spread + i });
-    }
-
-    /** Moves the decoder to each start in turn and reads a span there, which must be
-        what expectedAt gives for it (interleaved), sample for sample. */
-    void expectMovesGive (AudioDecoder& decoder, const Starts& starts,
-                          const std::function<std::vector<float> (juce::int64, int)>& expectedAt)
-    {
-        std::vector<float> read ((size_t) span * (size_t) decoder.getNumChannels());
-
-        for (const auto& [where, start] : starts)
-        {
-            ASSERT_TRUE (decoder.seek (start)) << where << " (frame " << start << ")";
-            ASSERT_EQ (decoder.read (read.data(), span), span) << where << " (frame " << start << ")";
-            EXPECT_EQ (maxAbsDifference (read, expectedAt (start, span)), 0.0f) << where << " (frame " << start << ")";
-        }
     }
 
     /** A FLAC stream of the signal whose frames from one on are numbered blocks ahead,
@@ -160,7 +133,7 @@ TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
 {
     ASSERT_EQ (decoder->getLength(), length);
 
-    Starts starts {
+    MoveStarts starts {
         { "half way into the gap", movedFrom + (movedTo - movedFrom) / 2 },
         { "inside the frames past the gap", movedTo + (length - movedTo) / 2 - span },
         { "the frames before the gap", movedFrom - span },
@@ -171,8 +144,8 @@ TEST_P (FramesFarAhead, AreReachedByAMoveAtTheirPlaceWithSilenceBeforeThem)
         { "the start", 0 },
     };
 
-    addSpreadOver (starts, length);
-    expectMovesGive (*decoder, starts, [this] (juce::int64 start, int frames) { return expectedAt (start, frames); });
+    addSpreadOver (starts, length, spread, span);
+    expectMovesGive (*decoder, starts, span, [this] (juce::int64 start, int frames) { return expectedAt (start, frames); });
 }
 
 namespace
@@ -224,19 +197,6 @@ namespace
 
     void PrintTo (const StatedLeast& row, std::ostream* os)   { *os << nameOf (row); }
 
-    /** The signal's frames from start on, `frames` of them, interleaved. */
-    std::vector<float> interleaved (const juce::AudioBuffer<float>& signal, juce::int64 start, int frames)
-    {
-        const auto channels = signal.getNumChannels();
-        std::vector<float> result ((size_t) frames * (size_t) channels);
-
-        for (int i = 0; i < frames; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                result[(size_t) (i * channels + ch)] = signal.getSample (ch, (int) start + i);
-
-        return result;
-    }
-
     class StatedLeastBlockSize : public ::testing::TestWithParam<StatedLeast>
     {
     };
@@ -273,7 +233,7 @@ TEST_P (StatedLeastBlockSize, LeavesEveryFrameAtItsNumberTimesTheBlockSize)
     EXPECT_EQ (maxAbsDifference (whole, interleaved (signal, 0, (int) length)), 0.0f) << "read from the start";
 
     // Either side of where each frame starts, then the ends and spread over the length.
-    Starts starts;
+    MoveStarts starts;
 
     for (auto frameStart = (juce::int64) row.blockSize; frameStart < length; frameStart += row.blockSize)
         for (const auto start : { frameStart, frameStart - 1 })
@@ -281,8 +241,8 @@ TEST_P (StatedLeastBlockSize, LeavesEveryFrameAtItsNumberTimesTheBlockSize)
 
     starts.push_back ({ "the start", 0 });
     starts.push_back ({ "the last frames", length - span });
-    addSpreadOver (starts, length);
-    expectMovesGive (*decoder, starts, [&signal] (juce::int64 start, int frames) { return interleaved (signal, start, frames); });
+    addSpreadOver (starts, length, spread, span);
+    expectMovesGive (*decoder, starts, span, [&signal] (juce::int64 start, int frames) { return interleaved (signal, start, frames); });
 }
 
 INSTANTIATE_TEST_SUITE_P (AsWrittenAsTheLastFrameAndAsSixteen, StatedLeastBlockSize,

@@ -1,6 +1,7 @@
 #include "AudioChecks.h"
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
+#include "DecoderMoves.h"
 #include "ProcessorTestSupport.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
@@ -78,36 +79,28 @@ namespace
     };
 
     /** Moves all over the decoder's length, and to the edges and either side of each
-        of `boundaries`, visited out of order so that every read is a move: each must
-        give what reading from the start gave (`whole`), sample for sample. */
+        of `boundaries`: each must give what reading from the start gave (`whole`),
+        sample for sample. */
     void expectMovesGiveWhatReadingGives (AudioDecoder& decoder, const std::vector<float>& whole, const std::vector<juce::int64>& boundaries)
     {
+        constexpr int span = 1500, spread = 41;
         const auto length = decoder.getLength();
-        const auto channels = decoder.getNumChannels();
-        std::vector<juce::int64> starts;
-        constexpr int spread = 41;
-
-        for (int i = 0; i < spread; ++i)
-            starts.push_back (((i * 17) % spread) * length / spread + i);
+        const auto channels = (size_t) decoder.getNumChannels();
+        MoveStarts starts;
+        addSpreadOver (starts, length, spread, span);
 
         for (const auto start : { juce::int64 { 1 }, juce::int64 { 0 }, length - 1, length - 700 })
-            starts.push_back (start);
+            starts.push_back ({ "an edge", start });
 
         for (const auto boundary : boundaries)
             for (const auto start : { boundary - 1, boundary + 1, boundary, boundary - 300 })
-                starts.push_back (start);
+                starts.push_back ({ "beside where a link starts", start });
 
-        constexpr int span = 1500;
-        std::vector<float> read ((size_t) span * (size_t) channels);
-
-        for (const auto start : starts)
+        expectMovesGive (decoder, starts, span, [&whole, channels] (juce::int64 start, int frames)
         {
-            const auto frames = (int) juce::jmin ((juce::int64) span, length - start);
-            ASSERT_TRUE (decoder.seek (start)) << "to frame " << start;
-            ASSERT_EQ (decoder.read (read.data(), frames), frames) << "from frame " << start;
-            EXPECT_EQ (maxAbsDifference (read.data(), whole.data() + (size_t) start * (size_t) channels, (size_t) frames * (size_t) channels), 0.0f)
-                << "from frame " << start;
-        }
+            const auto from = whole.begin() + (std::ptrdiff_t) ((size_t) start * channels);
+            return std::vector<float> (from, from + (std::ptrdiff_t) ((size_t) frames * channels));
+        });
     }
 
     std::vector<float> readWhole (AudioDecoder& decoder)
@@ -252,13 +245,7 @@ TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
     ASSERT_EQ (decoder->getLength(), expected.getNumSamples());
 
     const auto whole = readWhole (*decoder);
-    std::vector<float> interleaved (whole.size());
-
-    for (int i = 0; i < expected.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            interleaved[(size_t) i * 2 + (size_t) ch] = expected.getSample (ch, i);
-
-    EXPECT_EQ (maxAbsDifference (whole, interleaved), 0.0f) << "the links' samples, one after another";
+    EXPECT_EQ (maxAbsDifference (whole, interleaved (expected, 0, expected.getNumSamples())), 0.0f) << "the links' samples, one after another";
     expectMovesGiveWhatReadingGives (*decoder, whole, boundaries);
 }
 
