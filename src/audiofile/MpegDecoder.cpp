@@ -81,6 +81,7 @@ std::unique_ptr<MpegDecoder> MpegDecoder::open (juce::InputStream& file, const A
         if (! count.otherFrameAt.has_value())
         {
             decoder->trimDelays (count, statedFrames);
+            decoder->keepIndex();
             return decoder->seek (0) ? std::move (decoder) : nullptr;
         }
 
@@ -132,6 +133,8 @@ MpegDecoder::FrameCount MpegDecoder::countFrames()
     mpg123_info2 (handle, &first);
     FrameCount count;
     count.samplesPerFrame = mpg123_spf (handle);
+    samplesPerFrame = count.samplesPerFrame;
+    addFrameToReservoir (first);
 
     // The first frame was read when the format was found; each after it is read, not
     // decoded, and libmpg123 indexes it for moves.
@@ -150,7 +153,26 @@ MpegDecoder::FrameCount MpegDecoder::countFrames()
             count.otherFrameAt = (juce::int64) mpg123_framepos (handle);
             return count;
         }
+
+        addFrameToReservoir (frame);
     }
+}
+
+void MpegDecoder::addFrameToReservoir (const mpg123_frameinfo2& frame)
+{
+    MpegFrameHeader header;
+    header.version = frame.version == MPG123_1_0 ? 1 : frame.version == MPG123_2_0 ? 2 : 25;
+    header.layer = frame.layer;
+    header.mono = frame.mode == MPG123_M_MONO;
+    header.checksummed = (frame.flags & MPG123_CRC) != 0;
+
+    unsigned char* body = nullptr;
+    size_t bodyBytes = 0;
+
+    if (mpg123_framedata (handle, nullptr, &body, &bodyBytes) != MPG123_OK)
+        body = nullptr;
+
+    reservoir.add (header, body, bodyBytes);
 }
 
 void MpegDecoder::trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames)
@@ -172,6 +194,8 @@ int MpegDecoder::read (float* interleaved, int numFrames)
     const auto wanted = (int) juce::jlimit (juce::int64 { 0 }, (juce::int64) numFrames, length - position);
     auto done = 0;
 
+    ended = ended || failed;
+
     while (done < wanted && ! ended)
     {
         size_t bytes = 0;
@@ -192,6 +216,7 @@ int MpegDecoder::read (float* interleaved, int numFrames)
         else if (result != MPG123_OK)
         {
             ended = true;
+            failed = result != MPG123_DONE;
         }
         else if (bytes == 0)
         {
@@ -212,12 +237,66 @@ int MpegDecoder::read (float* interleaved, int numFrames)
 bool MpegDecoder::seek (juce::int64 frame)
 {
     ended = false;
-    const auto sample = firstSample + frame;
 
-    if (frame < 0 || mpg123_seek (handle, (off_t) sample, SEEK_SET) != (off_t) sample)
+    if (frame < 0 || (failed && ! reopen()) || ! moveTo (firstSample + frame))
         return false;
 
     position = frame;
+    return true;
+}
+
+bool MpegDecoder::moveTo (juce::int64 sample)
+{
+    const auto target = sample / samplesPerFrame;
+    const auto from = reservoir.firstFrameToDecode (target);
+
+    // libmpg123 starts over only where it stands outside the frames it decodes before
+    // the target: from inside them it goes on, from where its decoding last started
+    // (at decodingFrom or before), which may be too late for this target. A move to
+    // the start first makes it start over.
+    const auto startsOver = from >= decodingFrom || target + 1 < decodingFrom || mpg123_seek (handle, 0, SEEK_SET) == 0;
+
+    if (startsOver && mpg123_param (handle, MPG123_PREFRAMES, (long) (target - from), 0.0) == MPG123_OK
+        && mpg123_seek (handle, (off_t) sample, SEEK_SET) == (off_t) sample)
+    {
+        decodingFrom = from;
+        return true;
+    }
+
+    failed = true;
+    return false;
+}
+
+void MpegDecoder::keepIndex()
+{
+    off_t* offsets = nullptr;
+    size_t entries = 0;
+
+    if (mpg123_index (handle, &offsets, &indexStep, &entries) == MPG123_OK && offsets != nullptr)
+        index.assign (offsets, offsets + entries);
+}
+
+bool MpegDecoder::reopen()
+{
+    const auto channels = numChannels;
+    const auto rate = sampleRate;
+    mpg123_delete (handle);
+    handle = nullptr;
+
+    // The same stream as at opening, but for a file changed since, which is not read
+    // as another format's.
+    if (! stream->setPosition (0) || ! start() || numChannels != channels || sampleRate != rate)
+    {
+        numChannels = channels;
+        sampleRate = rate;
+        return false;
+    }
+
+    if (! index.empty())
+        mpg123_set_index (handle, index.data(), indexStep, index.size());
+
+    failed = false;
+    decodingFrom = 0;
     return true;
 }
 

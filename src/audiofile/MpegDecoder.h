@@ -2,10 +2,14 @@
 
 #include "AudioContainer.h"
 #include "AudioDecoder.h"
+#include "MpegReservoir.h"
 
 #include <optional>
+#include <sys/types.h>
+#include <vector>
 
 struct mpg123_handle_struct;
+struct mpg123_frameinfo2;
 
 namespace halcyra
 {
@@ -30,6 +34,11 @@ namespace halcyra
     The frames counted are the file's length, and reading gives exactly that many:
     where a damaged frame decodes to nothing, the stream ends early and the rest is
     silence; where one decodes to more, the surplus is dropped at the end.
+
+    A move gives the samples reading from the start gives there: libmpg123 decodes
+    from as many frames before it as the bit reservoir of the frames that shape it
+    reaches back (MpegReservoir). After a read or a move that libmpg123 failed, its
+    handle is not used again: the next move opens a new one on the stream.
 
     libmpg123 prints nothing. Threading as AudioDecoder's. */
 class MpegDecoder final : public AudioDecoder
@@ -56,16 +65,32 @@ private:
 
     bool start();
     FrameCount countFrames();
+    void addFrameToReservoir (const mpg123_frameinfo2& frame);
     void trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames);
+    void keepIndex();
+    bool reopen();
+    bool moveTo (juce::int64 sample);
 
     std::unique_ptr<juce::InputStream> stream;
     mpg123_handle_struct* handle = nullptr;
 
     // libmpg123's sample that is this decoder's first, past the delays.
     juce::int64 firstSample = 0;
+    int samplesPerFrame = 0;
+
+    MpegReservoir reservoir;
+
+    // The byte offsets of libmpg123's frame index after the frames were counted, one
+    // every indexStep frames, handed to a handle opened anew.
+    std::vector<off_t> index;
+    off_t indexStep = 1;
+
+    // The frame libmpg123's decoding went on from since the last move, at the latest.
+    juce::int64 decodingFrom = 0;
 
     juce::int64 position = 0;
     bool ended = false;
+    bool failed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpegDecoder)
 };

@@ -20,6 +20,9 @@ struct MpegFrameHeader
     int samplesPerFrame = 1152;
     bool mono = false;
 
+    /** Whether a 16-bit checksum follows the header. */
+    bool checksummed = false;
+
     /** The whole frame's size, its header included; 0 for a free-format frame, whose
         size only the next frame's header tells. */
     int bytes = 0;
