@@ -191,6 +191,11 @@ void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     ASSERT_TRUE (writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, sampleRate)) << sf_strerror (nullptr);
 }
 
+void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, const Mp3Encoding& encoding)
+{
+    ASSERT_TRUE (writeWithSndfile (file, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, audio, sampleRate, 1, encoding)) << sf_strerror (nullptr);
+}
+
 void claimMp3Frames (const juce::File& file, std::optional<uint32_t> frames)
 {
     auto mp3 = bytesOf (file);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SilentMp3.h"
+#include "SndfileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -62,6 +63,10 @@ void claimFlacLength (const juce::File& file, int64_t totalSamples);
 /** Writes audio to file as MPEG-1 Layer III (LAME through libsndfile), behind the
     Info header that states its frame count and the encoder's delay and padding. */
 void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+/** Writes audio to file as MPEG Layer III of the version its rate gives, encoded as
+    `encoding` says, behind the same Info header. */
+void writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, const Mp3Encoding& encoding);
 
 /** Rewrites the frame count of the Info (or Xing) header of the MP3 at file so that it
     claims frames; without a value, the header keeps no frame count at all. */

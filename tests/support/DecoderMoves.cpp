@@ -17,7 +17,7 @@ void addSpreadOver (MoveStarts& starts, juce::int64 length, int count, int span)
 }
 
 void expectMovesGive (AudioDecoder& decoder, const MoveStarts& starts, int span,
-                      const std::function<std::vector<float> (juce::int64 start, int frames)>& expectedAt)
+                      const std::function<std::vector<float> (juce::int64 start, int frames)>& expectedAt, float tolerance)
 {
     std::vector<float> read ((size_t) span * (size_t) decoder.getNumChannels());
 
@@ -27,7 +27,7 @@ void expectMovesGive (AudioDecoder& decoder, const MoveStarts& starts, int span,
         read.resize ((size_t) frames * (size_t) decoder.getNumChannels());
         ASSERT_TRUE (decoder.seek (start)) << where << " (frame " << start << ")";
         ASSERT_EQ (decoder.read (read.data(), frames), frames) << where << " (frame " << start << ")";
-        EXPECT_EQ (maxAbsDifference (read, expectedAt (start, frames)), 0.0f) << where << " (frame " << start << ")";
+        EXPECT_LE (maxAbsDifference (read, expectedAt (start, frames)), tolerance) << where << " (frame " << start << ")";
     }
 }
 

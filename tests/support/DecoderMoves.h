@@ -20,9 +20,10 @@ void addSpreadOver (MoveStarts& starts, juce::int64 length, int count, int span)
 
 /** Moves the decoder to each start in turn and reads `span` frames there (fewer where
     the length ends first), which must be what expectedAt gives for that start and
-    count, interleaved, sample for sample. */
+    count, interleaved, sample for sample (within tolerance, for a lossy codec's
+    decoder that rounds otherwise after a move). */
 void expectMovesGive (AudioDecoder& decoder, const MoveStarts& starts, int span,
-                      const std::function<std::vector<float> (juce::int64 start, int frames)>& expectedAt);
+                      const std::function<std::vector<float> (juce::int64 start, int frames)>& expectedAt, float tolerance = 0.0f);
 
 /** `frames` frames of audio from start on, interleaved. */
 std::vector<float> interleaved (const juce::AudioBuffer<float>& audio, juce::int64 start, int frames);
