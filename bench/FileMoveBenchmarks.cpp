@@ -5,7 +5,10 @@
 
 #include <FLAC/stream_decoder.h>
 #include <benchmark/benchmark.h>
+#include <mpg123.h>
 #include <vorbis/vorbisfile.h>
+
+#include <vector>
 
 using namespace halcyra;
 
@@ -81,6 +84,27 @@ namespace
     const VorbisMinute& vorbisMinute()
     {
         static const VorbisMinute instance;
+        return instance;
+    }
+
+    /** Ten minutes of mono noise as MP3 at LAME's lowest VBR setting (-V 9) and
+        22.05 kHz, MPEG-2 Layer III of frames whose bit reservoir spans several of
+        them, written once per run. */
+    struct Mp3TenMinutes
+    {
+        Mp3TenMinutes()
+        {
+            constexpr double rate = 22050.0;
+            test::writeWithSndfile (file.getFile(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, test::noiseBuffer (1, (int) rate, 17), rate, 600,
+                                    test::Mp3Encoding { SF_BITRATE_MODE_VARIABLE, 0.9 });
+        }
+
+        const juce::TemporaryFile file { ".mp3" };
+    };
+
+    const Mp3TenMinutes& mp3TenMinutes()
+    {
+        static const Mp3TenMinutes instance;
         return instance;
     }
 
@@ -193,6 +217,47 @@ namespace
 
         ov_clear (&vorbis);
     }
+
+    /** Moves along the slider in ten minutes of low-bit-rate MP3, and the reference:
+        the same moves and reads by libmpg123's own mpg123_seek, which decodes four
+        frames before the target, on a handle that scanned the file for its frame
+        index as the decoder's opening does. */
+    void BM_Mp3MovesInTenMinutes (benchmark::State& state)   { moveAndRead (state, mp3TenMinutes().file, slider); }
+
+    void BM_Mp3MovesInTenMinutesWithMpg123Seek (benchmark::State& state)
+    {
+        auto* handle = mpg123_new (nullptr, nullptr);
+        mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0.0);
+        mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE | MPG123_GAPLESS, 0.0);
+
+        if (mpg123_open (handle, mp3TenMinutes().file.getFile().getFullPathName().toRawUTF8()) != MPG123_OK
+            || mpg123_scan (handle) != MPG123_OK)
+        {
+            state.SkipWithError ("the file cannot be read");
+        }
+        else
+        {
+            const auto length = (double) mpg123_length (handle);
+            std::vector<float> block (readFrames);
+            size_t move = 0;
+
+            for (auto _ : state)
+            {
+                mpg123_seek (handle, (off_t) (length * slider[move++ % std::size (slider)]), SEEK_SET);
+                size_t bytes = 0;
+
+                for (size_t done = 0; done < block.size() * sizeof (float); done += bytes)
+                    if (mpg123_read (handle, reinterpret_cast<unsigned char*> (block.data()) + done, block.size() * sizeof (float) - done, &bytes)
+                            != MPG123_OK
+                        || bytes == 0)
+                        break;
+
+                benchmark::DoNotOptimize (block.data());
+            }
+        }
+
+        mpg123_delete (handle);
+    }
 }
 
 BENCHMARK (BM_MoveIntoAFarFlacGap)->Unit (benchmark::kMicrosecond);
@@ -201,3 +266,5 @@ BENCHMARK (BM_FlacMovesInTenMinutes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FlacMovesInTenMinutesWithLibFlacsSearch)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_VorbisMoves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_VorbisMovesWithOvPcmSeek)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Mp3MovesInTenMinutes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Mp3MovesInTenMinutesWithMpg123Seek)->Unit (benchmark::kMicrosecond);

@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks, then prints each figure as a ratio to its reference
 # measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
 # memcpy, a bare fill of an image, the processor's own processBlock, the bounce's two
-# float buffers, JUCE's own WAV reader, libFLAC's and libvorbisfile's own moves).
+# float buffers, JUCE's own WAV reader, libFLAC's, libvorbisfile's and libmpg123's own
+# moves).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -81,7 +82,9 @@ for name, reference, what, against in (
         ("BM_FlacMovesInTenMinutes", "BM_FlacMovesInTenMinutesWithLibFlacsSearch",
          "move along the slider in ten minutes of FLAC and a block's read", "libFLAC's own search"),
         ("BM_VorbisMoves", "BM_VorbisMovesWithOvPcmSeek",
-         "move along the slider in a minute of Ogg Vorbis and a block's read", "libvorbisfile's ov_pcm_seek and the same read")):
+         "move along the slider in a minute of Ogg Vorbis and a block's read", "libvorbisfile's ov_pcm_seek and the same read"),
+        ("BM_Mp3MovesInTenMinutes", "BM_Mp3MovesInTenMinutesWithMpg123Seek",
+         "move along the slider in ten minutes of MP3 at LAME's -V 9 and a block's read", "libmpg123's mpg123_seek and the same read")):
     if t(name) and t(reference):
         print(f"  {what}: {t(name):.0f} us = {t(name) / t(reference):.2f} x {against} ({t(reference):.0f} us)")
 if t("BM_ProcessorConstruction"):

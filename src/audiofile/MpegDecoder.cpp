@@ -132,6 +132,7 @@ MpegDecoder::FrameCount MpegDecoder::countFrames()
     mpg123_frameinfo2 first {};
     mpg123_info2 (handle, &first);
     FrameCount count;
+    count.layer = first.layer;
     count.samplesPerFrame = mpg123_spf (handle);
     samplesPerFrame = count.samplesPerFrame;
     addFrameToReservoir (first);
@@ -183,6 +184,14 @@ void MpegDecoder::trimDelays (const FrameCount& count, std::optional<uint32_t> s
 
     // The decoder's delay is part of what the encoder padded the end with.
     firstSample = encoderDelay >= 0 ? encoderDelay + decoderDelay : 0;
+
+    // libmpg123 decodes its MPG123_PREFRAMES frames (4) before a move's target, at
+    // least one in Layer III and at most two in the others: where the delays span
+    // more frames, reading from the start begins there.
+    long framesBefore = 0;
+    mpg123_getparam (handle, MPG123_PREFRAMES, &framesBefore, nullptr);
+    framesBefore = count.layer == 3 ? juce::jmax (1L, framesBefore) : juce::jmin (2L, framesBefore);
+    readFrom = juce::jmax (juce::int64 { 0 }, firstSample / count.samplesPerFrame - framesBefore);
     const auto lastSkipped = encoderPadding >= 0 && statedFrames == count.frames ? juce::jmax (0L, encoderPadding - decoderDelay) : 0;
 
     length = juce::jmax (juce::int64 { 0 }, count.frames * count.samplesPerFrame - firstSample - lastSkipped);
@@ -215,8 +224,12 @@ int MpegDecoder::read (float* interleaved, int numFrames)
         }
         else if (result != MPG123_OK)
         {
+            // Reads stop at the frames counted at opening, so libmpg123 never meets the
+            // stream's end here: it ends (MPG123_DONE, its error code the reader's) or
+            // fails where it could not read or set up a frame it counted, and stands
+            // inside that frame's bytes, or with a decoder left unusable.
             ended = true;
-            failed = result != MPG123_DONE;
+            failed = true;
         }
         else if (bytes == 0)
         {
@@ -247,8 +260,10 @@ bool MpegDecoder::seek (juce::int64 frame)
 
 bool MpegDecoder::moveTo (juce::int64 sample)
 {
+    // Reading from the start decodes from where libmpg123's own number of frames
+    // before a move put it when the file was opened.
     const auto target = sample / samplesPerFrame;
-    const auto from = reservoir.firstFrameToDecode (target);
+    const auto from = sample == firstSample ? readFrom : reservoir.firstFrameToDecode (target, readFrom);
 
     // libmpg123 starts over only where it stands outside the frames it decodes before
     // the target: from inside them it goes on, from where its decoding last started

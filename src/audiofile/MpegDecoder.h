@@ -59,6 +59,7 @@ private:
     struct FrameCount
     {
         juce::int64 frames = 0;
+        int layer = 3;
         int samplesPerFrame = 0;
         std::optional<juce::int64> otherFrameAt;
     };
@@ -85,7 +86,9 @@ private:
     std::vector<off_t> index;
     off_t indexStep = 1;
 
-    // The frame libmpg123's decoding went on from since the last move, at the latest.
+    // The frame reading from the start decodes from, and the one libmpg123's decoding
+    // went on from since the last move, at the latest.
+    juce::int64 readFrom = 0;
     juce::int64 decodingFrom = 0;
 
     juce::int64 position = 0;

@@ -44,13 +44,13 @@ void MpegReservoir::add (const MpegFrameHeader& header, const uint8_t* body, siz
     frames.push_back (frame);
 }
 
-juce::int64 MpegReservoir::firstFrameToDecode (juce::int64 target) const
+juce::int64 MpegReservoir::firstFrameToDecode (juce::int64 target, juce::int64 readFrom) const
 {
     if (layer != 3 || frames.empty())
-        return juce::jmax (juce::int64 { 0 }, target - framesBeforeWithoutReservoir);
+        return juce::jmax (readFrom, target - framesBeforeWithoutReservoir);
 
-    target = juce::jlimit (juce::int64 { 0 }, (juce::int64) frames.size() - 1, target);
-    const auto needed = juce::jmax (juce::int64 { 0 }, target - granulesBefore / granulesPerFrame);
+    target = juce::jmin (target, (juce::int64) frames.size() - 1);
+    const auto needed = juce::jmax (readFrom, target - granulesBefore / granulesPerFrame);
 
     // Decoding from earlier never does worse in a stream whose frames' main data
     // follow one another. From where the main data before `needed` holds twice the
@@ -61,10 +61,13 @@ juce::int64 MpegReservoir::firstFrameToDecode (juce::int64 target) const
     const auto mostBefore = 2 * reservoirBytes + bytesOverwrittenBySilencing;
     auto earliest = needed;
 
-    for (juce::int64 bytes = 0; earliest > 0 && bytes < mostBefore && needed - earliest < mostBefore;)
+    for (juce::int64 bytes = 0; earliest > readFrom && bytes < mostBefore && needed - earliest < mostBefore;)
         bytes += frames[(size_t) --earliest].mainDataBytes;
 
-    if (! decodesAsFromTheStart (earliest, needed, target))
+    // Where not even that gives the frames whole (reading from the start does not
+    // either, where it starts after the first frame, or the stream is damaged), it
+    // comes closest.
+    if (! decodesAsFromTheFirstFrame (earliest, needed, target))
         return earliest;
 
     auto latest = needed;
@@ -73,7 +76,7 @@ juce::int64 MpegReservoir::firstFrameToDecode (juce::int64 target) const
     {
         const auto middle = earliest + (latest - earliest + 1) / 2;
 
-        if (decodesAsFromTheStart (middle, needed, target))
+        if (decodesAsFromTheFirstFrame (middle, needed, target))
             earliest = middle;
         else
             latest = middle - 1;
@@ -82,7 +85,7 @@ juce::int64 MpegReservoir::firstFrameToDecode (juce::int64 target) const
     return earliest;
 }
 
-bool MpegReservoir::decodesAsFromTheStart (juce::int64 from, juce::int64 needed, juce::int64 target) const
+bool MpegReservoir::decodesAsFromTheFirstFrame (juce::int64 from, juce::int64 needed, juce::int64 target) const
 {
     if (from == 0)
         return true;

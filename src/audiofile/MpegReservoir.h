@@ -34,11 +34,12 @@ public:
     void add (const MpegFrameHeader& header, const uint8_t* body, size_t bodyBytes);
 
     /** The latest frame from which libmpg123's decoding gives frame `target` and
-        those after it as decoding from the start does: the granules before the
-        target find their whole reservoir, and read no byte that a frame silenced
-        for want of its own reservoir overwrote. Past the frames recorded, the last
-        recorded frame's rule holds. */
-    juce::int64 firstFrameToDecode (juce::int64 target) const;
+        those after it as reading from the start gives them, where reading from the
+        start decodes from frame `readFrom` on (after the first where the delays
+        trimmed span frames): one from which the granules before the target find
+        their whole reservoir, and read no byte that a frame silenced for want of its
+        own reservoir overwrote; else readFrom itself. */
+    juce::int64 firstFrameToDecode (juce::int64 target, juce::int64 readFrom) const;
 
 private:
     struct Frame
@@ -49,8 +50,8 @@ private:
     };
 
     /** Whether decoding from frame `from` gives the frames from `needed` to
-        `target` as decoding from the start does. */
-    bool decodesAsFromTheStart (juce::int64 from, juce::int64 needed, juce::int64 target) const;
+        `target` as decoding from the first frame does. */
+    bool decodesAsFromTheFirstFrame (juce::int64 from, juce::int64 needed, juce::int64 target) const;
 
     std::vector<Frame> frames;
     int layer = 3;

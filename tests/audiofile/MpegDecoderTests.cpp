@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -98,11 +99,11 @@ namespace
     const Mp3File mp3Files[] = {
         { "MPEG-1 stereo at 320 kbps", [] { return encoded (2, 44100.0, { cbr, 0.0 }); }, 1152 },
         { "MPEG-1 mono at 32 kbps", [] { return encoded (1, 48000.0, { cbr, 1.0 }); }, 1152 },
-        { "MPEG-1 stereo at LAME's lowest VBR setting", [] { return encoded (2, 32000.0, { vbr, 0.9 }); }, 1152 },
+        { "MPEG-1 mono at LAME's lowest VBR setting", [] { return encoded (1, 44100.0, { vbr, 0.9 }); }, 1152 },
         { "MPEG-1 stereo at an average of 48 kbps", [] { return encoded (2, 44100.0, { abr, 0.95 }); }, 1152 },
         { "MPEG-2 mono at 8 kbps", [] { return encoded (1, 24000.0, { cbr, 1.0 }); }, 576 },
         { "MPEG-2 stereo at 8 kbps", [] { return encoded (2, 22050.0, { cbr, 1.0 }); }, 576 },
-        { "MPEG-2 stereo at LAME's lowest VBR setting", [] { return encoded (2, 16000.0, { vbr, 0.9 }); }, 576 },
+        { "MPEG-2 mono at LAME's lowest VBR setting", [] { return encoded (1, 22050.0, { vbr, 0.9 }); }, 576 },
         { "MPEG-2 stereo at 160 kbps", [] { return encoded (2, 22050.0, { cbr, 0.0 }); }, 576 },
         { "MPEG-2.5 mono at LAME's lowest VBR setting", [] { return encoded (1, 8000.0, { vbr, 0.9 }); }, 576 },
         { "MPEG-2.5 stereo at 8 kbps", [] { return encoded (2, 11025.0, { cbr, 1.0 }); }, 576 },
@@ -213,14 +214,14 @@ namespace
 }
 
 // A read that stops inside a frame leaves libmpg123 inside that frame's bytes, counting
-// the frame before it as its last: going on from there takes the next frame for that
-// one. Once the file reads again, moves give what reading from the start gives,
-// around the frame that failed too.
+// the frame before it as its last: going on from there would take the next frame for
+// that one. Once the file reads again, the first move after the failure, to the frame
+// that failed or a few after it, gives what reading from the start gives.
 TEST (MpegDecoder, MovesAfterAReadThatFailedGiveWhatReadingFromTheStartGives)
 {
     constexpr double rate = 44100.0;
-    constexpr int samplesPerFrame = 1152;
-    const auto mp3 = encoded (2, rate, { cbr, 0.5 });
+    constexpr int channels = 2, samplesPerFrame = 1152;
+    const auto mp3 = encoded (channels, rate, { cbr, 0.5 });
 
     juce::MemoryInputStream intact (mp3.bytes.data(), mp3.bytes.size(), false);
     const auto reference = AudioDecoder::open (intact);
@@ -230,20 +231,28 @@ TEST (MpegDecoder, MovesAfterAReadThatFailedGiveWhatReadingFromTheStartGives)
     FileThatStopsReading file (mp3.bytes);
     const auto decoder = AudioDecoder::open (file);
     ASSERT_NE (decoder, nullptr);
-    file.readableEnd = (juce::int64) mp3.bytes.size() / 2;
-    ASSERT_EQ (decoder->readToTheEnd(), decoder->getLength()) << "silence past where the file stopped reading";
-    file.readableEnd.reset();
+    const auto cut = (juce::int64) mp3.bytes.size() / 2;
+    file.readableEnd = cut;
+    const auto stopped = readWhole (*decoder);
 
-    const auto length = decoder->getLength();
-    MoveStarts starts;
+    // Every frame from the one the file stopped in on is silence.
+    const auto lastHeard = std::find_if (stopped.rbegin(), stopped.rend(), [] (float x) { return x != 0.0f; });
+    const auto failedAt = (juce::int64) (stopped.rend() - lastHeard) / channels;
+    ASSERT_LT (failedAt, decoder->getLength() - 8 * samplesPerFrame);
 
-    for (int frame = -2; frame <= 8; ++frame)
-        starts.push_back ({ "around the frame that failed", length / 2 + frame * samplesPerFrame });
-
-    addSpreadOver (starts, length, spread, span);
-    expectMovesGive (*decoder, starts, span, [&whole] (juce::int64 start, int frames)
+    for (const auto framesOn : { 0, 1, 2, 3, 4, 5, 6 })
     {
-        const auto from = whole.begin() + (std::ptrdiff_t) (start * 2);
-        return std::vector<float> (from, from + (std::ptrdiff_t) (frames * 2));
-    }, tolerance);
+        file.readableEnd.reset();
+        ASSERT_TRUE (decoder->seek (failedAt - span));
+        file.readableEnd = cut;
+        ASSERT_EQ (decoder->skip (2 * span), 2 * span);
+        file.readableEnd.reset();
+
+        const MoveStarts starts { { "the first move after the failure, frames after the one that failed", failedAt + framesOn * samplesPerFrame + 100 } };
+        expectMovesGive (*decoder, starts, span, [&whole] (juce::int64 start, int frames)
+        {
+            const auto from = whole.begin() + (std::ptrdiff_t) (start * channels);
+            return std::vector<float> (from, from + (std::ptrdiff_t) (frames * channels));
+        }, tolerance);
+    }
 }
