@@ -224,10 +224,11 @@ int MpegDecoder::read (float* interleaved, int numFrames)
         }
         else if (result != MPG123_OK)
         {
-            // Reads stop at the frames counted at opening, so libmpg123 never meets the
-            // stream's end here: it ends (MPG123_DONE, its error code the reader's) or
-            // fails where it could not read or set up a frame it counted, and stands
-            // inside that frame's bytes, or with a decoder left unusable.
+            // Reads stop at the last frame counted at opening, so libmpg123 never meets
+            // the stream's end here: where it ends (MPG123_DONE) or fails all the same,
+            // it could not read or set up a frame it counted (the file failed or
+            // changed), and it stands inside that frame's bytes or with its decoder
+            // unusable.
             ended = true;
             failed = true;
         }
@@ -266,12 +267,13 @@ bool MpegDecoder::moveTo (juce::int64 sample)
     const auto from = sample == firstSample ? readFrom : reservoir.firstFrameToDecode (target, readFrom);
 
     // libmpg123 starts over only where it stands outside the frames it decodes before
-    // the target: from inside them it goes on, from where its decoding last started
-    // (at decodingFrom or before), which may be too late for this target. A move to
-    // the start first makes it start over.
-    const auto startsOver = from >= decodingFrom || target + 1 < decodingFrom || mpg123_seek (handle, 0, SEEK_SET) == 0;
+    // the target: from inside them it goes on decoding from where it last started (at
+    // decodingFrom or before), which may be too late for this target. A move to the
+    // start first makes it start over.
+    const auto mayGoOnFromTooLate = from < decodingFrom && target + 1 >= decodingFrom;
 
-    if (startsOver && mpg123_param (handle, MPG123_PREFRAMES, (long) (target - from), 0.0) == MPG123_OK
+    if ((! mayGoOnFromTooLate || mpg123_seek (handle, 0, SEEK_SET) == 0)
+        && mpg123_param (handle, MPG123_PREFRAMES, (long) (target - from), 0.0) == MPG123_OK
         && mpg123_seek (handle, (off_t) sample, SEEK_SET) == (off_t) sample)
     {
         decodingFrom = from;

@@ -69,7 +69,13 @@ private:
     void addFrameToReservoir (const mpg123_frameinfo2& frame);
     void trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames);
     void keepIndex();
+
+    /** A new handle on the stream in place of one that failed, with the frame index
+        the opening found; false where the stream no longer opens as it did. */
     bool reopen();
+
+    /** Moves libmpg123 to its sample `sample`, decoding from as far back as the frames
+        that shape it need; false, and the handle failed, where it cannot. */
     bool moveTo (juce::int64 sample);
 
     std::unique_ptr<juce::InputStream> stream;
