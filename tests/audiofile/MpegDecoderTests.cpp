@@ -140,11 +140,27 @@ namespace
                 if (const auto start = firstFrameStart + frame * (juce::int64) samplesPerFrame + beside; start >= 0 && start < length)
                     starts.push_back ({ "at a frame's first sample or beside it", start });
 
-        expectMovesGive (decoder, starts, span, [&whole, channels] (juce::int64 start, int frames)
+        const auto fromWhole = [&whole, channels] (juce::int64 start, int frames)
         {
             const auto from = whole.begin() + (std::ptrdiff_t) ((size_t) start * channels);
             return std::vector<float> (from, from + (std::ptrdiff_t) ((size_t) frames * channels));
-        }, tolerance);
+        };
+
+        expectMovesGive (decoder, starts, span, fromWhole, tolerance);
+
+        // A move, then before any read another a frame or two back, as a slider
+        // dragged back and forth moves: libmpg123 still stands among the frames it
+        // decodes before the first target, which may start too late for the second.
+        for (int frame = 10; frame < 60; ++frame)
+        {
+            const auto start = firstFrameStart + frame * (juce::int64) samplesPerFrame + 200;
+
+            if (start < 0 || start >= length - span)
+                continue;
+
+            ASSERT_TRUE (decoder.seek (start + (1 + frame % 2) * (juce::int64) samplesPerFrame));
+            expectMovesGive (decoder, { { "a frame or two back from a move", start } }, span, fromWhole, tolerance);
+        }
     }
 
     class MpegMoves : public ::testing::TestWithParam<Mp3File>
