@@ -1,4 +1,3 @@
-#include "AudioChecks.h"
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "DecoderMoves.h"
