@@ -71,8 +71,9 @@ private:
 
     /** A link of the stream: the byte its first page starts at, its Vorbis stream's
         serial number, the frame its audio starts at and the granule position it counts
-        that frame as, the frame it ends at, its headers kept, and whether libvorbis
-        builds a decoder from them (a link it cannot holds no audio). */
+        that frame as, the frame it ends at, its headers kept, whether libvorbis builds
+        a decoder from them (a link it cannot holds no audio), and the place to start
+        reading it from, past its headers. */
     struct Link
     {
         juce::int64 firstByte = 0;
@@ -82,6 +83,7 @@ private:
         juce::int64 end = unmeasured;
         VorbisHeaders::Packets headers;
         bool decodes = false;
+        size_t startPoint = 0;
     };
 
     /** A place reading can start afresh from, with the link's headers known: the page

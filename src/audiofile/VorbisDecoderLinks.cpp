@@ -95,9 +95,11 @@ void VorbisDecoder::restartAt (const RestartPoint& point)
 VorbisDecoder::NextLink VorbisDecoder::beginNextLink (const ogg_page&, juce::int64 byte)
 {
     // The walk over the pages found where the links start and where the stream ends.
+    // The next link's headers are held already: reading goes on from the page that
+    // ends them, however many pages they take.
     if (link + 1 < (int) links.size() && links[(size_t) link + 1].firstByte == byte)
     {
-        startLink (link + 1);
+        restartAt (restartPoints[links[(size_t) link + 1].startPoint]);
         return NextLink::begun;
     }
 
@@ -185,8 +187,9 @@ bool VorbisDecoder::acceptLink (juce::int64 byte)
     accepted.headers = std::move (library->headers.packets);
     heldLink = link;
 
-    // A move to the link's start goes to the page that ends its headers, with the
-    // headers known.
+    // Reading the link from its start goes on from the page that ends its headers,
+    // with the headers known.
+    accepted.startPoint = restartPoints.size();
     restartPoints.push_back ({ byte, link, accepted.start, -1, true, pastFirstPages });
     return true;
 }

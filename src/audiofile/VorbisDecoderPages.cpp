@@ -41,26 +41,17 @@ bool VorbisDecoder::nextPage()
     const auto byte = pages.getPageStart();
 
     // A link's first pages start each of its logical streams; a first page after any
-    // other may start the next link of a chain, and is no page of the link read.
+    // other may start the next link of a chain, and is no page of the link read. A
+    // link begun is read on from elsewhere: the walk over the pages goes back to its
+    // first page, reading to the page that ends its headers.
     const auto mayStartALink = ogg_page_bos (&page) != 0 && pastFirstPages;
 
-    if (measuring)
+    if (measuring || mayStartALink)
     {
-        const auto next = watchForNextLink (page, byte, mayStartALink);
+        const auto next = measuring ? watchForNextLink (page, byte, mayStartALink) : beginNextLink (page, byte);
 
-        // A link begun goes on from its first page, where the walk went back to.
-        if (next != NextLink::passedOver)
-            return next == NextLink::begun;
-
-        if (mayStartALink)
-            return true;
-    }
-    else if (mayStartALink)
-    {
-        const auto next = beginNextLink (page, byte);
-
-        if (next != NextLink::begun)
-            return next == NextLink::passedOver;
+        if (mayStartALink || next != NextLink::passedOver)
+            return next != NextLink::endsTheStream;
     }
 
     if (! ogg_page_bos (&page))
