@@ -53,15 +53,15 @@ namespace
     std::vector<uint8_t> unusualFile (const char* name)   { return bytesOf (juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (name)); }
     std::vector<uint8_t> hostileFile (const char* name)   { return bytesOf (juce::File (HALCYRA_HOSTILE_AUDIO_DIR).getChildFile (name)); }
 
-    /** A stream whose pages from the fourth on each claim to continue a packet, while
-        every other page before them ends its last one: libogg drops the first packet
-        of each such page, as a damaged stream may make it. */
+    /** A stream whose pages from the fourth on each claim to continue a packet where
+        the page before ends its last one: libogg drops the first packet of each such
+        page, as a damaged stream may make it. */
     std::vector<uint8_t> pagesClaimingToContinuePackets()
     {
         auto bytes = vorbisStream (testSignal (2, 10 * 44100, rate), rate);
         const auto starts = OggPages::startsOf (bytes);
 
-        for (size_t i = 4; i < starts.size(); i += 2)
+        for (size_t i = 4; i < starts.size(); ++i)
         {
             const auto before = OggPages::pageAt (bytes, starts[i - 1]);
 
