@@ -202,17 +202,12 @@ namespace
 
     constexpr int floodPages = 20000;
 
-    /** A page of a logical stream of no kind the decoder reads, that is no first page. */
+    /** A page of another logical stream, that is no first page: one of the first pages
+        of the flood, its first-page flag cleared. */
     std::vector<uint8_t> pageOfAnotherStream (int serial)
     {
-        auto bytes = vorbisStream (testSignal (1, 4096, rate), rate);
-        const auto starts = OggPages::startsOf (bytes);
-        bytes = std::vector<uint8_t> (bytes.begin() + (std::ptrdiff_t) starts[1], bytes.begin() + (std::ptrdiff_t) starts[2]);
-        bytes[6] = bytes[7] = 0;
-
-        for (int b = 0; b < 4; ++b)
-            bytes[14 + (size_t) b] = (uint8_t) ((uint32_t) serial >> (8 * b));
-
+        auto bytes = vorbisFirstPagesAlone (1, serial);
+        bytes[5] = 0;
         OggPages::mendChecksum (bytes, 0);
         return bytes;
     }
