@@ -16,15 +16,18 @@ namespace halcyra
 
     A chained stream is read link by link, each link as it decodes on its own: every
     packet's audio, those on the page that ends the headers and those of a link that
-    fits on one page included. A link's frames are counted from where its first page
-    whose packets give audio says its audio starts, whatever position that is (a
-    recording of a live stream starts an hour in, say): the stream holds no silence for
-    where it was joined. Frames that page says stand before position 0 are left out (at
-    most those of the first packet that gives any), and the link's last page cuts its
-    last packet's audio where it says the link ends (a link that fits on one page is
-    cut at its end, not its start); a position no packet's audio reaches adds nothing.
-    A page marked as its stream's last that more of the stream's pages follow in the
-    link (an encoder marked several so) neither cuts nor ends anything.
+    fits on one page included. A link's frames are counted from where its first page of
+    audio says its audio starts, whatever position that is (a recording of a live
+    stream starts an hour in, say): the stream holds no silence for where it was
+    joined. The page that ends the headers is that page only where its audio packets
+    give frames: a single one there says nothing, and reading starts at the next page
+    as libvorbisfile's does. Frames the first page of audio says stand before position
+    0 are left out (at most those of its first packet that gives any), as libvorbis
+    trims a stream's start. A page marked as the stream's last cuts its last packet's
+    audio where it says the link ends (a link that fits on one page is cut at its end,
+    not its start), as libvorbis does; a position no packet's audio reaches adds
+    nothing. Such a page ends nothing: where more of the stream's pages follow in the
+    link (an encoder marked several so), they are read on.
 
     A link of other channels is mixed to the first link's (a mono link on both sides of
     a stereo stream, a stereo one averaged for a mono stream); the stream ends where a
@@ -71,16 +74,15 @@ private:
 
     /** A link of the stream: the byte its first page starts at, its Vorbis stream's
         serial number, the frame its audio starts at and the granule position it counts
-        that frame as, the frame it ends at, its headers kept, whether libvorbis builds
-        a decoder from them (a link it cannot holds no audio), and the place to start
-        reading it from, past its headers. */
+        that frame as, its headers kept, whether libvorbis builds a decoder from them (a
+        link it cannot holds no audio), and the place to start reading it from, the
+        page that ends its headers. */
     struct Link
     {
         juce::int64 firstByte = 0;
         int serial = 0;
         juce::int64 start = 0;
         juce::int64 startGranule = 0;
-        juce::int64 end = unmeasured;
         VorbisHeaders::Packets headers;
         bool decodes = false;
         size_t startPoint = 0;
@@ -118,7 +120,7 @@ private:
     bool acceptLink (juce::int64 byte);
     bool nextPage();
     void takePage (ogg_page& page, juce::int64 byte);
-    void placePage (const ogg_page& page);
+    void placePage (const ogg_page& page, juce::int64 byte);
     void keepRestartPoint (const ogg_page& page, juce::int64 byte);
     juce::int64 takePacket (float* interleaved, juce::int64 framesLeft);
     juce::int64 advance (float* interleaved, juce::int64 numFrames);
@@ -138,9 +140,8 @@ private:
 
     // The link being read: its index, its Vorbis stream's serial number (once its first
     // page is seen), whether a page other than a first page was seen and whether its
-    // audio started; how many frames its start leaves out, and the frame its end stands
-    // at. While measuring, the end is where the last page marked last says, and
-    // `endUncut` where the link goes on from if more of its pages follow.
+    // audio started; how many frames its start leaves out, and where the packets of the
+    // page taken last that is marked last end.
     int link = 0;
     int serial = 0;
     bool hasSerial = false;
@@ -148,7 +149,6 @@ private:
     bool audioStarted = false;
     juce::int64 dropOwed = 0;
     juce::int64 linkEnd = unmeasured;
-    juce::int64 endUncut = unmeasured;
 
     // The link whose headers and decoder the library holds (-1: none).
     int heldLink = -1;

@@ -16,7 +16,6 @@ bool VorbisDecoder::measure()
     readToTheEnd();
     candidate.reset();
     measuring = false;
-    links.back().end = position;
 
     // A link whose headers never came whole (the stream ends first) holds nothing.
     links.resize ((size_t) std::count_if (restartPoints.begin(), restartPoints.end(),
@@ -32,8 +31,7 @@ void VorbisDecoder::startLink (int index)
     pastFirstPages = false;
     audioStarted = false;
     dropOwed = 0;
-    linkEnd = links[(size_t) index].end;
-    endUncut = unmeasured;
+    linkEnd = unmeasured;
     lastBlock = -1;
     trustPosition = false;
     position = links[(size_t) index].start;
@@ -153,7 +151,6 @@ VorbisDecoder::NextLink VorbisDecoder::goBackToCandidate()
         return NextLink::endsTheStream;
     }
 
-    links.back().end = position;
     Link next;
     next.firstByte = firstByte;
     next.start = position;

@@ -131,31 +131,28 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
     if (lib.numPackets > 0)
     {
         const auto started = audioStarted;
-        placePage (page);
+        placePage (page, byte);
 
         if (measuring && started)
             keepRestartPoint (page, byte);
     }
 }
 
-void VorbisDecoder::placePage (const ogg_page& page)
+void VorbisDecoder::placePage (const ogg_page& page, juce::int64 byte)
 {
-    // A page marked last that more of the link's pages follow did not end it (an
-    // encoder marked several so): its last packet was not cut.
-    if (endUncut != unmeasured)
-    {
-        position = endUncut;
-        endUncut = linkEnd = unmeasured;
-    }
+    // The cut a page marked last made was of its own packets.
+    linkEnd = unmeasured;
 
     const auto& lib = *library;
     juce::int64 frames = 0;
     auto firstFrames = 0, lastFrames = 0;
+    auto holdsAudio = false;
 
     for (int i = 0; i < lib.numPackets; ++i)
     {
         const auto& taken = lib.packets[(size_t) i];
         frames += taken.frames;
+        holdsAudio = holdsAudio || taken.blockSize > 0;
         firstFrames = firstFrames > 0 ? firstFrames : taken.frames;
 
         if (taken.blockSize > 0)
@@ -171,9 +168,12 @@ void VorbisDecoder::placePage (const ogg_page& page)
 
     if (! audioStarted)
     {
-        // A page whose packets give no audio (the first packet on the page that ends
-        // the headers, say) says nothing of where it starts.
-        if (frames == 0)
+        // The page that ends the headers, where its audio gives no frames (one packet,
+        // which Debian's wesnoth music places where the next page disagrees), is no
+        // page of audio: libvorbisfile starts reading after it.
+        const auto endsTheHeaders = byte == restartPoints[links[(size_t) link].startPoint].byte;
+
+        if (! holdsAudio || (frames == 0 && endsTheHeaders))
             return;
 
         // The first page of audio says where the link's audio starts: at a position
@@ -206,15 +206,12 @@ void VorbisDecoder::placePage (const ogg_page& page)
 
     // The last page states where the link ends, which cuts its last packet short (an
     // encoder makes up the last block with samples that are not the stream's); it
-    // neither cuts more nor adds any. Reading knows the end the walk found: the end
-    // the page that was really the last one states.
-    if (isLast && measuring)
+    // neither cuts more nor adds any. A page marked last that more of the link's pages
+    // follow cuts its own packets so, as libvorbis's decoding does.
+    if (isLast && isStated)
     {
         const auto pageEnd = position + silenceOwed + frames - dropOwed;
-        endUncut = pageEnd;
-
-        if (isStated)
-            linkEnd = juce::jlimit (pageEnd - lastFrames, pageEnd, current.start + granule - current.startGranule);
+        linkEnd = juce::jlimit (pageEnd - lastFrames, pageEnd, current.start + granule - current.startGranule);
     }
 }
 

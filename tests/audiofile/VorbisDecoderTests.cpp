@@ -134,12 +134,13 @@ INSTANTIATE_TEST_SUITE_P (PlainChainedDamagedAndForeign, VorbisMoves, ::testing:
 
 namespace
 {
-    /** A link of a stream the tests lay out: its frames of stereo audio and how they lie
-        on its pages. */
+    /** A link of a stream the tests lay out: its frames of stereo audio, how they lie on
+        its pages, and how many of its first frames its positions put before 0. */
     struct VorbisLink
     {
         int frames;
         VorbisPages pages;
+        int beforeZero = 0;
     };
 
     struct VorbisStream
@@ -177,6 +178,9 @@ namespace
         { "positions from 4096", { { longLink, { 4096 } } } },
         { "positions from an hour in", { { longLink, { anHourIn } } } },
         { "audio on the page that ends the headers", { { longLink, { 0, true } } } },
+        { "one packet on the page that ends the headers and positions from -128", { { longLink, { -128, true, false, 1, 0, 1, true }, 128 } } },
+        { "chain of links positioned from -128 with one packet on the page that ends their headers",
+          { { longLink, { -128, true, false, 1, 0, 1, true }, 128 }, { longLink, { -128, true, false, 1, 0, 1, true }, 128 } } },
         { "two links the first on one page", { { shortLink, { 0, false, true } }, { longLink, {} } } },
         { "three links the middle on one page", { { longLink, {} }, { shortLink, { 0, false, true } }, { longLink, {} } } },
         { "three links the last on one page", { { longLink, {} }, { longLink, { 0, true } }, { shortLink, { 0, false, true } } } },
@@ -185,8 +189,9 @@ namespace
 }
 
 // Each link plays as it decodes on its own, whatever positions its pages state and
-// however its packets lie on them: the stream's length is its links' lengths, its
-// samples theirs one after another, and moves land on any frame exactly.
+// however its packets lie on them, but for the frames its positions put before 0: the
+// stream's length is its links' lengths, its samples theirs one after another, and
+// moves land on any frame exactly.
 TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
 {
     const auto& row = GetParam();
@@ -210,13 +215,14 @@ TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
         ASSERT_EQ (part.getNumSamples(), link.frames) << "link " << i << " on its own";
 
         const auto start = expected.getNumSamples();
+        const auto kept = part.getNumSamples() - link.beforeZero;
 
         if (start > 0)
             boundaries.push_back (start);
-        expected.setSize (2, start + part.getNumSamples(), true);
+        expected.setSize (2, start + kept, true);
 
         for (int ch = 0; ch < 2; ++ch)
-            expected.copyFrom (ch, start, part, ch, 0, part.getNumSamples());
+            expected.copyFrom (ch, start, part, ch, link.beforeZero, kept);
     }
 
     const auto file = folder.file ("stream.ogg");
@@ -236,20 +242,54 @@ INSTANTIATE_TEST_SUITE_P (PositionsPagesAndChains, VorbisStreams, ::testing::Val
 
 namespace
 {
-    /** Files of other encoders' making that libvorbisfile, the library's own reader,
-        plays right: real music whose positions say its first frames stand before 0, a
-        stream whose last six pages are marked last, a recording that starts an hour in,
-        a file named .oga. */
-    class FilesLibvorbisfilePlaysRight : public ::testing::TestWithParam<const char*>
+    /** A stream libvorbisfile, the library's own reader, plays right, whose positions
+        say its first frames stand before 0 or several of whose last pages are marked
+        last: real music, and streams laid out like it. */
+    struct VorbisfileReference
     {
+        const char* name;
+        std::function<std::vector<uint8_t>()> make;
+    };
+
+    void PrintTo (const VorbisfileReference& row, std::ostream* os)   { *os << row.name; }
+
+    class StreamsLibvorbisfilePlaysRight : public ::testing::TestWithParam<VorbisfileReference>
+    {
+    };
+
+    /** A stream whose last four pages are marked last, the first of which states a
+        position 300 frames short of what its packets give. */
+    std::vector<uint8_t> pageMarkedLastCutsShortBeforeMore()
+    {
+        auto bytes = vorbisStream (testSignal (2, 4 * 44100 + 99, rate), rate, { 0, false, false, 1, 0, 4 });
+        const auto starts = OggPages::startsOf (bytes);
+        const auto at = starts[starts.size() - 4];
+        auto granule = (juce::int64) ogg_page_granulepos (&static_cast<const ogg_page&> (OggPages::pageAt (bytes, at)));
+        granule -= 300;
+
+        for (int b = 0; b < 8; ++b)
+            bytes[at + 6 + (size_t) b] = (uint8_t) ((uint64_t) granule >> (8 * b));
+
+        OggPages::mendChecksum (bytes, at);
+        return bytes;
+    }
+
+    const VorbisfileReference streamsLibvorbisfilePlaysRight[] = {
+        { "music whose positions start before 0", [] { return unusualFile ("vorbis-audio-on-header-page-starts-before-0.ogg"); } },
+        { "six last pages marked last", [] { return unusualFile ("vorbis-last-six-pages-marked-last.ogg"); } },
+        { "recording that starts an hour in", [] { return unusualFile ("vorbis-granules-start-at-1h.ogg"); } },
+        { "named oga", [] { return unusualFile ("vorbis-named.oga"); } },
+        { "a page marked last cut short before more", pageMarkedLastCutsShortBeforeMore },
     };
 }
 
-// Every sample is libvorbisfile's, in its place: the frames before 0 left out, no page
-// marked last taken for the end before the last one.
-TEST_P (FilesLibvorbisfilePlaysRight, PlayAsLibvorbisfileDecodesThem)
+// Every sample is libvorbisfile's, in its place: the frames it leaves out at the start
+// left out, each page marked last cut as it cuts it, and the pages after it read on.
+TEST_P (StreamsLibvorbisfilePlaysRight, PlayAsLibvorbisfileDecodesThem)
 {
-    const auto file = juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (GetParam());
+    const TempFolder folder ("halcyra-vorbisfile");
+    const auto file = folder.file ("stream.ogg");
+    writeBytes (file, GetParam().make());
     const auto expected = decodedByVorbisfile (file);
     ASSERT_GT (expected.getNumSamples(), 0);
 
@@ -261,7 +301,5 @@ TEST_P (FilesLibvorbisfilePlaysRight, PlayAsLibvorbisfileDecodesThem)
     EXPECT_EQ (maxAbsDifference (readWhole (*decoder), interleaved (expected, 0, expected.getNumSamples())), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (ForeignFiles, FilesLibvorbisfilePlaysRight,
-                          ::testing::Values ("vorbis-audio-on-header-page-starts-before-0.ogg", "vorbis-last-six-pages-marked-last.ogg",
-                                             "vorbis-granules-start-at-1h.ogg", "vorbis-named.oga"),
-                          [] (const auto& row) { return testNameOf (row.param); });
+INSTANTIATE_TEST_SUITE_P (ForeignAndLaidOutLikeThem, StreamsLibvorbisfilePlaysRight, ::testing::ValuesIn (streamsLibvorbisfilePlaysRight),
+                          [] (const auto& row) { return testNameOf (row.param.name); });

@@ -15,12 +15,13 @@ namespace halcyra::test
 {
 
 /** How a Vorbis stream's packets lie on its Ogg pages: the position its audio starts at
-    (a recording of a live stream starts where the broadcast stood, say an hour in),
-    whether its first audio packets share the page that ends its headers (as an early
-    encoder wrote them), whether all its audio lies on one page, its serial number, the
-    bytes of a comment its comment header holds besides (a cover picture takes
-    megabytes), and how many of its last pages are marked as the stream's last (an
-    encoder marks one; some marked several). */
+    (a recording of a live stream starts where the broadcast stood, say an hour in; an
+    encoder may place the first frames before 0), whether its first audio packets share
+    the page that ends its headers (as an early encoder wrote them), whether all its
+    audio lies on one page, its serial number, the bytes of a comment its comment header
+    holds besides (a cover picture takes megabytes), how many of its last pages are
+    marked as the stream's last (an encoder marks one; some marked several), and
+    whether its first audio packet ends a page (as Debian's wesnoth music has it). */
 struct VorbisPages
 {
     juce::int64 firstPosition = 0;
@@ -29,6 +30,7 @@ struct VorbisPages
     int serial = 1;
     int commentBytes = 0;
     int pagesMarkedLast = 1;
+    bool firstPacketAlone = false;
 };
 
 /** A Vorbis stream of audio at sampleRate, encoded by libvorbisenc (quality 0.4) and laid
@@ -103,6 +105,9 @@ inline std::vector<uint8_t> vorbisStream (const juce::AudioBuffer<float>& audio,
             {
                 packet.granulepos += pages.firstPosition;
                 ogg_stream_packetin (&stream, &packet);
+
+                while (pages.firstPacketAlone && packet.packetno == 3 && ogg_stream_flush (&stream, &page) != 0)
+                    write (page);
 
                 while (! pages.audioOnOnePage && ogg_stream_pageout (&stream, &page) != 0)
                     write (page);
