@@ -3,7 +3,7 @@
 # measured in the same run (one or two bare juce::dsp::Convolutions, a bare slot load,
 # memcpy, a bare fill of an image, the processor's own processBlock, the bounce's two
 # float buffers, JUCE's own WAV reader, libFLAC's, libvorbisfile's and libmpg123's own
-# moves).
+# moves, valid Ogg Vorbis of the size of a flood of first pages).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -76,6 +76,9 @@ for name, what in (("BM_LoadTenMinuteWav", "WAV"), ("BM_LoadTenMinuteFlac", "FLA
         low, high = spread(name)
         print(f"  load of ten stereo minutes, {what}: {t(name) / 1e3:.1f} ms ({low / 1e3:.1f} to {high / 1e3:.1f})"
               f" = {t(name) / t('BM_LoadAudioFile'):.2f} x loading the one-minute WAV ({t('BM_LoadAudioFile') / 1e3:.1f} ms)")
+flood, valid = t("BM_LoadTwoMegabytesOfOggFirstPagesFlood"), t("BM_LoadTwoMegabytesOfOggVorbis")
+if flood and valid:
+    print(f"  load of 2 MB of Ogg first pages whose headers never come: {flood:.1f} ms = {flood / valid:.2f} x valid Ogg Vorbis of the same size ({valid:.1f} ms)")
 for name, reference, what, against in (
         ("BM_MoveIntoAFarFlacGap", "BM_MoveInTheFlacWithoutItsFarFrame",
          "move to 3/4 of 8-channel FLAC, into a gap of 2^40 frames, and a block's read", "the same in its frames without the far one"),

@@ -62,7 +62,7 @@ juce::int64 VorbisDecoder::advance (float* interleaved, juce::int64 numFrames)
                 for (int i = 0; i < frames; ++i)
                     for (int ch = 0; ch < numChannels; ++ch)
                         dest[i * numChannels + ch] = pendingFrom + i < pendingDecoded
-                                                       ? ChannelMix::sample (pending, library->info.channels, numChannels, ch, pendingFrom + i, 1.0f)
+                                                       ? ChannelMix::sample (pending, library->headers.info.channels, numChannels, ch, pendingFrom + i, 1.0f)
                                                        : 0.0f;
 
             pendingFrom += frames;

@@ -3,6 +3,8 @@
 #include "AudioContainer.h"
 #include "AudioDecoder.h"
 #include "OggPageReader.h"
+#include "VorbisHeaders.h"
+#include "VorbisLinkCandidate.h"
 
 #include <vector>
 
@@ -16,15 +18,24 @@ namespace halcyra
     packet's audio, those on the page that ends the headers and those of a link that
     fits on one page included. A link's frames are counted from where its first page of
     audio says its audio starts, whatever position that is (a recording of a live
-    stream starts an hour in, say): the stream holds no silence for where it was joined.
-    Frames that a link's first page says stand before position 0 are left out, and a
-    link's last page cuts its last packet's audio where it says the link ends (a link
-    that fits on one page is cut at its end, not its start); a position no packet's audio
-    reaches adds nothing. A link of other channels is mixed to the
-    first link's (a mono link on both sides of a stereo stream, a stereo one averaged for
-    a mono stream); the stream ends where a link of another rate or of channels with no
-    such mix starts. Only a Vorbis stream whose three headers come whole starts a link:
-    the first page of any other (a damaged stream's) is passed over, and the link read
+    stream starts an hour in, say): the stream holds no silence for where it was
+    joined. The page that ends the headers is that page only where its audio packets
+    give frames: a single one there says nothing, and reading starts at the next page
+    as libvorbisfile's does. Frames the first page of audio says stand before position
+    0 are left out (at most those of its first packet that gives any), as libvorbis
+    trims a stream's start. A page marked as the stream's last cuts its last packet's
+    audio where it says the link ends (a link that fits on one page is cut at its end,
+    not its start), as libvorbis does; a position no packet's audio reaches adds
+    nothing. Such a page ends nothing: where more of the stream's pages follow in the
+    link (an encoder marked several so), they are read on.
+
+    A link of other channels is mixed to the first link's (a mono link on both sides of
+    a stereo stream, a stereo one averaged for a mono stream); the stream ends where a
+    link of another rate or of channels with no such mix starts. Of a group of first
+    pages after others, the first that starts a Vorbis stream starts the next link where
+    that stream's three headers come whole, of any size, before the next group; a link
+    whose headers come whole but that libvorbis cannot build a decoder for holds no
+    audio. Any other first page (a damaged stream's) is passed over, and the link read
     goes on. Other logical streams beside a link's Vorbis stream (video, metadata) are
     passed over too.
 
@@ -35,10 +46,14 @@ namespace halcyra
 
     The length is found when the decoder opens the file, by walking the whole stream's
     pages the way reading does, without decoding: reading from the start gives exactly
-    that many frames. The walk keeps a place to start afresh from every few kilobytes; a
-    move starts from the last one before the frame and passes the packets up to it
-    without decoding them, so it lands on any frame exactly and costs a few pages'
-    walking and two packets' decoding.
+    that many frames. The walk reads each page at most twice, whatever the pages hold:
+    once, and once more where a link's headers came whole after pages of the link
+    before it were counted. It keeps each link's identification and setup headers, and
+    a place to start afresh from every few kilobytes: a move builds the link's decoder
+    from the headers kept (or keeps the one it has), starts from the last place before
+    the frame and passes the packets up to it without decoding them, so it lands on any
+    frame exactly and costs a few pages' walking and two packets' decoding, whatever
+    the size of the link's headers.
 
     Threading as AudioDecoder's. */
 class VorbisDecoder final : public AudioDecoder
@@ -57,18 +72,27 @@ private:
 
     explicit VorbisDecoder (std::unique_ptr<juce::InputStream> stream);
 
-    /** A link of the stream: the byte its first page starts at, the frame its audio
-        starts at, and the granule position it counts that frame as. */
+    /** A link of the stream: the byte its first page starts at, its Vorbis stream's
+        serial number, the frame its audio starts at and the granule position it counts
+        that frame as, its headers kept, whether libvorbis builds a decoder from them (a
+        link it cannot holds no audio), and the place to start reading it from, the
+        page that ends its headers. */
     struct Link
     {
         juce::int64 firstByte = 0;
+        int serial = 0;
         juce::int64 start = 0;
         juce::int64 startGranule = 0;
+        VorbisHeaders::Packets headers;
+        bool decodes = false;
+        size_t startPoint = 0;
     };
 
-    /** A place reading can start afresh from: a link's first page, or a page whose
-        first packet that starts on it starts its audio at `position`, after a packet of
-        `previousBlock` samples (-1: none that decodes before it). */
+    /** A place reading can start afresh from, with the link's headers known: the page
+        that ends a link's headers, or a page whose first packet that starts on it
+        starts its audio at `position`, after a packet of `previousBlock` samples (-1:
+        none that decodes before it); and whether the link's first pages were past
+        there. */
     struct RestartPoint
     {
         juce::int64 byte = 0;
@@ -76,10 +100,12 @@ private:
         juce::int64 position = 0;
         int previousBlock = -1;
         bool isLinkStart = false;
+        bool pastFirstPages = true;
     };
 
     bool measure();
     void startLink (int index);
+    void holdLink (int index);
     void restartAt (const RestartPoint& point);
     enum class NextLink
     {
@@ -89,10 +115,12 @@ private:
     };
 
     NextLink beginNextLink (const ogg_page& page, juce::int64 byte);
-    bool acceptLink();
+    NextLink watchForNextLink (ogg_page& page, juce::int64 byte, bool mayStartALink);
+    NextLink goBackToCandidate();
+    bool acceptLink (juce::int64 byte);
     bool nextPage();
     void takePage (ogg_page& page, juce::int64 byte);
-    void placePage (const ogg_page& page);
+    void placePage (const ogg_page& page, juce::int64 byte);
     void keepRestartPoint (const ogg_page& page, juce::int64 byte);
     juce::int64 takePacket (float* interleaved, juce::int64 framesLeft);
     juce::int64 advance (float* interleaved, juce::int64 numFrames);
@@ -102,24 +130,28 @@ private:
     std::unique_ptr<Library> library;
 
     // The links, the places to start afresh from, and the byte where a link that is not
-    // of the stream starts.
+    // of the stream starts; while measuring, the first page that may start the next
+    // link.
     std::vector<Link> links;
     std::vector<RestartPoint> restartPoints;
     juce::int64 streamEnd = unmeasured;
     bool measuring = false;
+    std::unique_ptr<VorbisLinkCandidate> candidate;
 
     // The link being read: its index, its Vorbis stream's serial number (once its first
-    // page is seen), whether a page other than a first page was seen, whether its audio
-    // started and whether its last page was taken; how many frames its start leaves out,
-    // and the frame its end stands at.
+    // page is seen), whether a page other than a first page was seen and whether its
+    // audio started; how many frames its start leaves out, and where the packets of the
+    // page taken last that is marked last end.
     int link = 0;
     int serial = 0;
     bool hasSerial = false;
     bool pastFirstPages = false;
     bool audioStarted = false;
-    bool linkEnded = false;
     juce::int64 dropOwed = 0;
     juce::int64 linkEnd = unmeasured;
+
+    // The link whose headers and decoder the library holds (-1: none).
+    int heldLink = -1;
 
     // The block size of the packet before the next one taken (-1: none, so the next
     // decodes to nothing), and whether the next page's position is taken on trust.

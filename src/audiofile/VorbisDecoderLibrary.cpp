@@ -6,51 +6,12 @@ namespace halcyra
 VorbisDecoder::Library::Library()
 {
     ogg_stream_init (&stream, 0);
-    vorbis_info_init (&info);
-    vorbis_comment_init (&comment);
 }
 
 VorbisDecoder::Library::~Library()
 {
     forgetLink();
-    vorbis_comment_clear (&comment);
-    vorbis_info_clear (&info);
     ogg_stream_clear (&stream);
-}
-
-bool VorbisDecoder::Library::headersComeWhole (juce::InputStream& stream, juce::int64 byte, int serial)
-{
-    const auto resumeFrom = stream.getPosition();
-    Library ahead;
-    ogg_stream_reset_serialno (&ahead.stream, serial);
-    OggPageReader reader (stream);
-    reader.moveTo (byte);
-    ogg_page page;
-    auto pastFirstPages = false;
-    auto readable = true;
-
-    // Headers come at a stream's start: a few kilobytes, or some hundreds where a
-    // video stream beside it takes turns with it.
-    constexpr juce::int64 mostBytesToHeaders = 1 << 20;
-
-    while (readable && ahead.headersRead < 3 && reader.next (page))
-    {
-        if ((ogg_page_bos (&page) && pastFirstPages) || reader.getPageStart() - byte > mostBytesToHeaders)
-            break;
-
-        pastFirstPages = pastFirstPages || ! ogg_page_bos (&page);
-
-        if (ogg_page_serialno (&page) != serial || ogg_stream_pagein (&ahead.stream, &page) != 0)
-            continue;
-
-        ogg_packet packet;
-
-        for (int result; readable && ahead.headersRead < 3 && (result = ogg_stream_packetout (&ahead.stream, &packet)) != 0;)
-            readable = result > 0 && ahead.takeHeader (packet);
-    }
-
-    stream.setPosition (resumeFrom);
-    return readable && ahead.headersRead == 3;
 }
 
 void VorbisDecoder::Library::forgetLink()
@@ -62,31 +23,40 @@ void VorbisDecoder::Library::forgetLink()
         synthesisReady = false;
     }
 
-    if (headersRead > 0)
-    {
-        vorbis_comment_clear (&comment);
-        vorbis_info_clear (&info);
-        vorbis_info_init (&info);
-        vorbis_comment_init (&comment);
-    }
-
-    headersRead = 0;
+    headers.forget();
     numPackets = nextPacket = 0;
     forgetPrevious();
 }
 
-bool VorbisDecoder::Library::takeHeader (ogg_packet& packet)
+bool VorbisDecoder::Library::startDecoding()
 {
-    if (vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
-        return false;
+    if (synthesisReady || ! headers.buildDecoder (dsp))
+        return synthesisReady;
 
-    ++headersRead;
+    vorbis_block_init (&dsp, &block);
+    synthesisReady = true;
+    primed = false;
     return true;
+}
+
+void VorbisDecoder::Library::restore (const VorbisHeaders::Packets& kept)
+{
+    forgetLink();
+
+    if (headers.takeAgain (kept))
+        startDecoding();
+}
+
+bool VorbisDecoder::Library::joinsAPacketBegunBefore (const ogg_page& page) const
+{
+    // libogg joins only pages in sequence, and only where the packet before is unfinished:
+    // segments after the last one that ends a packet.
+    return ogg_page_continued (&page) && ogg_page_pageno (&page) == stream.pageno && stream.lacing_fill > stream.lacing_packet;
 }
 
 int VorbisDecoder::Library::blockSizeOf (ogg_packet& packet)
 {
-    const auto size = vorbis_packet_blocksize (&info, &packet);
+    const auto size = vorbis_packet_blocksize (&headers.info, &packet);
     return size > 0 ? (int) size : -1;
 }
 
@@ -127,14 +97,7 @@ int VorbisDecoder::Library::feed (const ogg_packet& packet, float**& pcm)
 int VorbisDecoder::Library::decode (const ogg_packet& packet, float**& pcm)
 {
     if (! synthesisReady)
-    {
-        if (vorbis_synthesis_init (&dsp, &info) != 0)
-            return 0;
-
-        vorbis_block_init (&dsp, &block);
-        synthesisReady = true;
-        primed = false;
-    }
+        return 0;
 
     // A packet decodes to the second half of the block before it, overlapped with the
     // first half of its own: after a restart the first packet decodes to nothing, and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VorbisDecoder.h"
+#include "VorbisHeaders.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
@@ -12,26 +13,34 @@ namespace halcyra
 {
 
 /** libogg's and libvorbis's state for the link being read, and the packets of the page
-    taken last: what the decoder's reading (VorbisDecoder.cpp) and its walk over the
-    pages (VorbisDecoderPages.cpp) share. Threading as the decoder's. */
+    taken last: what the decoder's reading (VorbisDecoder.cpp), its walk over the pages
+    (VorbisDecoderPages.cpp) and its links (VorbisDecoderLinks.cpp) share. Threading as
+    the decoder's. */
 struct VorbisDecoder::Library
 {
     Library();
     ~Library();
 
-    /** Whether the Vorbis stream of serial whose first page starts at byte has its three
-        headers, whole and readable, before the next link of the chain starts. The stream
-        is left where it stood. */
-    static bool headersComeWhole (juce::InputStream& stream, juce::int64 byte, int serial);
-
     /** Forgets the link's headers and decoding state, ready for another link's. */
     void forgetLink();
 
-    /** Takes the next of the link's three headers; false where libvorbis refuses it. */
-    bool takeHeader (ogg_packet& packet);
+    /** Builds the decoder once the link's headers are whole; false where libvorbis
+        cannot, and the link then holds no audio. */
+    bool startDecoding();
+
+    /** Forgets the link being read, and takes another's headers from the packets kept
+        of them, and its decoder. */
+    void restore (const VorbisHeaders::Packets& kept);
+
+    bool canDecode() const    { return synthesisReady; }
+
+    /** Whether libogg joins the first packet on page, a page of the link's stream taken
+        next, to the end of one begun on the page before it. Otherwise it passes over the
+        part of a packet the page may start with, as when reading starts afresh there. */
+    bool joinsAPacketBegunBefore (const ogg_page& page) const;
 
     /** The samples in the block an audio packet holds, or -1 where it is no audio
-        packet libvorbis can read. */
+        packet libvorbis can read (a header among them). */
     int blockSizeOf (ogg_packet& packet);
 
     /** Decodes the packet that follows the one taken before it, and returns the frames
@@ -48,9 +57,7 @@ struct VorbisDecoder::Library
     void forgetPrevious();
 
     ogg_stream_state stream;
-    vorbis_info info;
-    vorbis_comment comment;
-    int headersRead = 0;
+    VorbisHeaders headers;
 
     /** A packet of the page taken last, with its block size and the frames it decodes
         to; or where pages were lost before it. */
@@ -67,6 +74,9 @@ struct VorbisDecoder::Library
     std::array<PagePacket, 256> packets;
     int numPackets = 0;
     int nextPacket = 0;
+
+    // Whether the first packet of the page taken last began on a page before it.
+    bool firstPacketBegunBefore = false;
 
 private:
     int feed (const ogg_packet& packet, float**& pcm);

@@ -7,13 +7,6 @@ namespace halcyra
 
 namespace
 {
-    /** Whether a link's first page starts a Vorbis stream: its first packet is a Vorbis
-        identification header. */
-    bool startsVorbis (const ogg_page& page)
-    {
-        return page.body_len >= 7 && page.body[0] == 1 && std::memcmp (page.body + 1, "vorbis", 6) == 0;
-    }
-
     /** Whether a packet starts on the page, rather than the page holding only the middle
         or end of one begun before it. */
     bool startsAPacket (const ogg_page& page)
@@ -38,74 +31,6 @@ namespace
     constexpr juce::int64 farthest = juce::int64 { 1 } << 50;
 }
 
-bool VorbisDecoder::measure()
-{
-    links.assign (1, Link {});
-    restartPoints.clear();
-    streamEnd = unmeasured;
-    measuring = true;
-    pages.moveTo (0);
-    startLink (0);
-    readToTheEnd();
-    measuring = false;
-
-    // A link whose headers never came whole (the stream ends first) holds nothing.
-    links.resize ((size_t) std::count_if (restartPoints.begin(), restartPoints.end(),
-                                          [] (const RestartPoint& p) { return p.isLinkStart; }));
-    length = position;
-    return ! links.empty();
-}
-
-void VorbisDecoder::startLink (int index)
-{
-    link = index;
-    hasSerial = false;
-    pastFirstPages = false;
-    audioStarted = false;
-    linkEnded = false;
-    dropOwed = 0;
-    linkEnd = unmeasured;
-    lastBlock = -1;
-    trustPosition = false;
-    position = links[(size_t) index].start;
-    library->forgetLink();
-    ogg_stream_reset (&library->stream);
-}
-
-void VorbisDecoder::restartAt (const RestartPoint& point)
-{
-    silenceOwed = 0;
-    pendingFrom = pendingEnd = 0;
-    ended = false;
-
-    if (point.isLinkStart || point.link != link || library->headersRead < 3)
-    {
-        pages.moveTo (links[(size_t) point.link].firstByte);
-        startLink (point.link);
-
-        if (point.isLinkStart)
-            return;
-
-        // Decoding from the middle of a link needs its headers.
-        while (library->headersRead < 3 && ! ended && nextPage())
-        {
-        }
-    }
-
-    pages.moveTo (point.byte);
-    ogg_stream_reset (&library->stream);
-    library->numPackets = library->nextPacket = 0;
-    library->forgetPrevious();
-    pastFirstPages = true;
-    audioStarted = true;
-    linkEnded = false;
-    dropOwed = 0;
-    linkEnd = unmeasured;
-    lastBlock = point.previousBlock;
-    position = point.position;
-    trustPosition = true;
-}
-
 bool VorbisDecoder::nextPage()
 {
     ogg_page page;
@@ -116,93 +41,36 @@ bool VorbisDecoder::nextPage()
     const auto byte = pages.getPageStart();
 
     // A link's first pages start each of its logical streams; a first page after any
-    // other may start the next link of a chain.
-    if (ogg_page_bos (&page))
+    // other may start the next link of a chain, and is no page of the link read. A
+    // link begun is read on from elsewhere: the walk over the pages goes back to its
+    // first page, reading to the page that ends its headers.
+    const auto mayStartALink = ogg_page_bos (&page) != 0 && pastFirstPages;
+
+    if (measuring || mayStartALink)
     {
-        if (pastFirstPages)
-        {
-            const auto next = beginNextLink (page, byte);
+        const auto next = measuring ? watchForNextLink (page, byte, mayStartALink) : beginNextLink (page, byte);
 
-            if (next == NextLink::passedOver)
-                return true;
-
-            if (next == NextLink::endsTheStream)
-                return false;
-        }
-
-        if (! hasSerial && startsVorbis (page))
-        {
-            serial = ogg_page_serialno (&page);
-            hasSerial = true;
-            ogg_stream_reset_serialno (&library->stream, serial);
-        }
+        if (mayStartALink || next != NextLink::passedOver)
+            return next != NextLink::endsTheStream;
     }
-    else
+
+    if (! ogg_page_bos (&page))
     {
         pastFirstPages = true;
     }
+    else if (! hasSerial && VorbisHeaders::startsAStream (page))
+    {
+        serial = ogg_page_serialno (&page);
+        hasSerial = true;
+        ogg_stream_reset_serialno (&library->stream, serial);
 
-    if (hasSerial && ogg_page_serialno (&page) == serial && ! linkEnded)
+        if (measuring)
+            links[(size_t) link].serial = serial;
+    }
+
+    if (hasSerial && ogg_page_serialno (&page) == serial)
         takePage (page, byte);
 
-    return true;
-}
-
-VorbisDecoder::NextLink VorbisDecoder::beginNextLink (const ogg_page& page, juce::int64 byte)
-{
-    if (! measuring)
-    {
-        // The walk over the pages found where the links start and where the stream ends.
-        if (link + 1 < (int) links.size() && links[(size_t) link + 1].firstByte == byte)
-        {
-            startLink (link + 1);
-            return NextLink::begun;
-        }
-
-        return byte == streamEnd ? NextLink::endsTheStream : NextLink::passedOver;
-    }
-
-    // Only a Vorbis stream whose headers come whole starts a link: any other first page
-    // (a damaged stream's) is passed over, and the link read goes on.
-    if (! startsVorbis (page) || ! Library::headersComeWhole (*stream, byte, ogg_page_serialno (&page)))
-        return NextLink::passedOver;
-
-    // The link before never came whole, so nothing after it is of the stream.
-    if (library->headersRead < 3)
-    {
-        streamEnd = byte;
-        return NextLink::endsTheStream;
-    }
-
-    links.push_back ({ byte, position, 0 });
-    startLink (link + 1);
-    return NextLink::begun;
-}
-
-bool VorbisDecoder::acceptLink()
-{
-    // The walk over the pages accepted every link reading meets.
-    if (! measuring)
-        return true;
-
-    // The first link's format is the stream's; each after it must be of the stream.
-    const auto channels = library->info.channels;
-    const auto rate = (double) library->info.rate;
-
-    if (link == 0)
-    {
-        if (channels < 1 || rate <= 0.0)
-            return false;
-
-        numChannels = channels;
-        sampleRate = rate;
-    }
-    else if (! isOfTheStream (rate, channels))
-    {
-        return false;
-    }
-
-    restartPoints.push_back ({ links[(size_t) link].firstByte, link, links[(size_t) link].start, -1, true });
     return true;
 }
 
@@ -210,9 +78,12 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
 {
     auto& lib = *library;
     lib.numPackets = lib.nextPacket = 0;
+    const auto joins = lib.joinsAPacketBegunBefore (page);
 
     if (ogg_stream_pagein (&lib.stream, &page) != 0)
         return;
+
+    lib.firstPacketBegunBefore = joins;
 
     while (lib.numPackets < (int) lib.packets.size())
     {
@@ -223,20 +94,23 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
             break;
 
         // The link's three headers come first, whole: a link missing one, with one
-        // libvorbis refuses, or not of the stream's format, ends the stream.
-        if (lib.headersRead < 3)
+        // libvorbis refuses, or not of the stream's format, ends the stream. Reading
+        // holds the link's headers already, and passes them over as packets of no audio.
+        if (measuring && ! lib.headers.isWhole())
         {
-            if (result < 0 || ! lib.takeHeader (packet) || (lib.headersRead == 3 && ! acceptLink()))
+            if (result < 0 || ! lib.headers.take (packet) || (lib.headers.isWhole() && ! acceptLink (byte)))
             {
-                if (measuring)
-                    streamEnd = links[(size_t) link].firstByte;
-
-                ended = linkEnded = true;
+                streamEnd = links[(size_t) link].firstByte;
+                ended = true;
                 return;
             }
 
             continue;
         }
+
+        // A link libvorbis cannot build a decoder for holds no audio.
+        if (! lib.canDecode())
+            continue;
 
         // A packet decodes to the second half of the block before it overlapped with
         // the first half of its own: the first after a start or after lost pages
@@ -257,15 +131,18 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
     if (lib.numPackets > 0)
     {
         const auto started = audioStarted;
-        placePage (page);
+        placePage (page, byte);
 
         if (measuring && started)
             keepRestartPoint (page, byte);
     }
 }
 
-void VorbisDecoder::placePage (const ogg_page& page)
+void VorbisDecoder::placePage (const ogg_page& page, juce::int64 byte)
 {
+    // The cut a page marked last made was of its own packets.
+    linkEnd = unmeasured;
+
     const auto& lib = *library;
     juce::int64 frames = 0;
     auto firstFrames = 0, lastFrames = 0;
@@ -291,13 +168,19 @@ void VorbisDecoder::placePage (const ogg_page& page)
 
     if (! audioStarted)
     {
-        if (! holdsAudio)
+        // The page that ends the headers, where its audio gives no frames (one packet,
+        // which Debian's wesnoth music places where the next page disagrees), is no
+        // page of audio: libvorbisfile starts reading after it.
+        const auto endsTheHeaders = byte == restartPoints[links[(size_t) link].startPoint].byte;
+
+        if (! holdsAudio || (frames == 0 && endsTheHeaders))
             return;
 
         // The first page of audio says where the link's audio starts: at a position
         // past 0 (a stream joined after its start), or before it, where frames before
-        // 0 are left out (at most those of the first packet that gives any). A link
-        // that fits on one page states its end there, and is cut at its end instead.
+        // 0 are left out (at most those of the first packet that gives any), as
+        // libvorbis trims a stream's start. A link that fits on one page states its
+        // end there, and is cut at its end instead.
         auto firstGranule = isStated ? granule - frames : 0;
 
         if (isLast)
@@ -323,14 +206,12 @@ void VorbisDecoder::placePage (const ogg_page& page)
 
     // The last page states where the link ends, which cuts its last packet short (an
     // encoder makes up the last block with samples that are not the stream's); it
-    // neither cuts more nor adds any.
-    if (isLast)
+    // neither cuts more nor adds any. A page marked last that more of the link's pages
+    // follow cuts its own packets so, as libvorbis's decoding does.
+    if (isLast && isStated)
     {
-        linkEnded = true;
         const auto pageEnd = position + silenceOwed + frames - dropOwed;
-
-        if (isStated)
-            linkEnd = juce::jlimit (pageEnd - lastFrames, pageEnd, current.start + granule - current.startGranule);
+        linkEnd = juce::jlimit (pageEnd - lastFrames, pageEnd, current.start + granule - current.startGranule);
     }
 }
 
@@ -346,16 +227,18 @@ void VorbisDecoder::keepRestartPoint (const ogg_page& page, juce::int64 byte)
         return;
 
     // Reading afresh from the page, libogg passes over the end of a packet begun on an
-    // earlier page: its frames, and those of any packet after lost pages, come before
-    // the first packet that starts here.
+    // earlier page: where it joined that end to its packet here, that packet's frames
+    // come before the first packet that starts here. (Where the page only claims to
+    // continue a packet, libogg passed over its first packet here as well.) The note
+    // of lost pages before the page gives no frames.
     auto first = 0;
     auto startsAt = position + silenceOwed;
 
-    if (ogg_page_continued (&page) && lib.numPackets > 0 && ! lib.packets[0].isHole)
+    if (lib.firstPacketBegunBefore)
         startsAt += lib.packets[(size_t) first++].frames;
 
     const auto previousBlock = first < lib.numPackets ? lib.packets[(size_t) first].blockBefore : lastBlock;
-    restartPoints.push_back ({ byte, link, startsAt, previousBlock, false });
+    restartPoints.push_back ({ byte, link, startsAt, previousBlock, false, pastFirstPages });
 }
 
 } // namespace halcyra

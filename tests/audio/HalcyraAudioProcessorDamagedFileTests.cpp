@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 #include "TestNames.h"
 #include "TestBanks.h"
+#include "VorbisWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,16 @@ namespace
         auto frames = FlacFrames::of (flacOfUnknownLength());
         frames.metadata.clear();
         return frames.bytes();
+    }
+
+    /** A link of 3,000 frames of mono, then 20,000 first pages of Vorbis streams whose
+        headers never come: a look-ahead from each of them froze the window at load. */
+    std::vector<uint8_t> linkThenAFloodOfFirstPages()
+    {
+        auto bytes = vorbisStream (testSignal (1, 3000, 11025.0), 11025.0);
+        const auto flood = vorbisFirstPagesAlone (20000, 100);
+        bytes.insert (bytes.end(), flood.begin(), flood.end());
+        return bytes;
     }
 
     /** Ten frames of 16-bit silence under a header of any channel count and rate. */
@@ -190,6 +201,9 @@ namespace
         { "vorbis-info-leak.ogg", Verdict::unreadable },
         { "vorbis-chain-serials-leak.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-chain-headers-leak.ogg", Verdict::refused, "it holds no audio." },
+        { "vorbis-setup-no-decoder.ogg", Verdict::refused, "it holds no audio." },
+        { "vorbis-continued-flag-wrong.ogg", Verdict::plays, "", {}, 132300 },
+        { "link then a flood of first pages.ogg", Verdict::plays, "", linkThenAFloodOfFirstPages, 3000 },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
         { "id3v24-footer.mp3", Verdict::plays, "", [] { return unusualFile ("id3v24-footer.mp3"); } },
         { "behind two tags.mp3", Verdict::plays, "", mp3BehindTwoTags },

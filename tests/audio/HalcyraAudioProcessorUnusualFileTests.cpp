@@ -180,9 +180,11 @@ namespace
     /** A file that other people's tools wrote, and what an independent decoder makes
         of it: its frames, channels and rate, the first frame whose magnitude passes
         0.001, and its peak. The decoder is ffmpeg, but for FLAC whose stream header
-        ffmpeg does not take (`flac -d`), and for MPEG audio that starts inside a
-        frame, whose first whole frame's reservoir lies before the file's start:
-        ffmpeg plays part of that frame, mpg123 (libmpg123, as here) none of it. */
+        ffmpeg does not take (`flac -d`), for MPEG audio that starts inside a frame,
+        whose first whole frame's reservoir lies before the file's start (ffmpeg plays
+        part of that frame, mpg123, libmpg123 as here, none of it), and for Ogg Vorbis
+        whose positions say its first frames stand before 0 (ffmpeg plays them, `oggdec`
+        leaves them out as the format says). */
     struct ForeignFile
     {
         const char* name;
@@ -238,5 +240,7 @@ INSTANTIATE_TEST_SUITE_P (WhatAnIndependentDecoderMakesOfThem, ForeignFiles,
                                              ForeignFile { "ogg-chain-rate-and-channels.ogg", 48000, 2, 48000.0, 0, 0.6027f },
                                              ForeignFile { "vorbis-granules-start-at-1h.ogg", 220500, 1, 44100.0, 0, 0.1732f },
                                              ForeignFile { "vorbis-chain-half-second-link.ogg", 154350, 1, 44100.0, 0, 0.5141f },
-                                             ForeignFile { "vorbis-audio-on-header-page.ogg", 57825, 2, 44100.0, 0, 0.9820f }),
+                                             ForeignFile { "vorbis-audio-on-header-page.ogg", 57825, 2, 44100.0, 0, 0.9820f },
+                                             ForeignFile { "vorbis-audio-on-header-page-starts-before-0.ogg", 1958041, 2, 44100.0, 36641, 0.5650f },
+                                             ForeignFile { "vorbis-last-six-pages-marked-last.ogg", 441000, 2, 44100.0, 0, 0.3412f }),
                           [] (const auto& row) { return testNameOf (row.param.name); });

@@ -2,15 +2,15 @@
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "DecoderMoves.h"
+#include "OggPages.h"
 #include "ProcessorTestSupport.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
 #include "TestNames.h"
+#include "VorbisReading.h"
 #include "VorbisWriter.h"
 
 #include <gtest/gtest.h>
-
-#include <vorbis/vorbisfile.h>
 
 #include <functional>
 #include <string>
@@ -50,9 +50,36 @@ namespace
     constexpr int firstLink = 3 * 44100 + 77;
     constexpr int secondLink = 2 * 44100 + 1234;
 
-    std::vector<uint8_t> unusualFile (const char* name)
+    std::vector<uint8_t> unusualFile (const char* name)   { return bytesOf (juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (name)); }
+    std::vector<uint8_t> hostileFile (const char* name)   { return bytesOf (juce::File (HALCYRA_HOSTILE_AUDIO_DIR).getChildFile (name)); }
+
+    /** A stream whose pages from the fourth on each claim to continue a packet where
+        the page before ends its last one: libogg drops the first packet of each such
+        page, as a damaged stream may make it. */
+    std::vector<uint8_t> pagesClaimingToContinuePackets()
     {
-        return bytesOf (juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (name));
+        auto bytes = vorbisStream (testSignal (2, 10 * 44100, rate), rate);
+        const auto starts = OggPages::startsOf (bytes);
+
+        for (size_t i = 4; i < starts.size(); ++i)
+        {
+            const auto before = OggPages::pageAt (bytes, starts[i - 1]);
+
+            if (before.header[26 + before.header[26]] < 255)
+            {
+                bytes[starts[i] + 5] |= 1;
+                OggPages::mendChecksum (bytes, starts[i]);
+            }
+        }
+
+        return bytes;
+    }
+
+    /** A link of three seconds, then count first pages of Vorbis streams whose headers
+        never come, as a damaged or hostile file floods them. */
+    std::vector<uint8_t> linkThenFirstPages (int count)
+    {
+        return joined (vorbisStream (testSignal (1, 3 * 44100, rate), rate), vorbisFirstPagesAlone (count, 100));
     }
 
     const VorbisFile vorbisFiles[] = {
@@ -69,46 +96,21 @@ namespace
               bytes[bytes.size() / 2] ^= 0x5a;
               return bytes;
           } },
+        { "pages claiming to continue packets", pagesClaimingToContinuePackets },
+        { "link then a flood of first pages", [] { return linkThenFirstPages (2000); } },
         { "recording that starts an hour in", [] { return unusualFile ("vorbis-granules-start-at-1h.ogg"); } },
         { "chain that opens with a link on one page", [] { return unusualFile ("vorbis-chain-half-second-link.ogg"); }, 22050 },
         { "early encoder's audio on the page that ends the headers", [] { return unusualFile ("vorbis-audio-on-header-page.ogg"); } },
+        { "music whose positions start before 0", [] { return unusualFile ("vorbis-audio-on-header-page-starts-before-0.ogg"); } },
+        { "six last pages marked last", [] { return unusualFile ("vorbis-last-six-pages-marked-last.ogg"); } },
+        { "chain that ends at a link of another rate", [] { return unusualFile ("ogg-chain-rate-and-channels.ogg"); } },
+        { "named oga", [] { return unusualFile ("vorbis-named.oga"); } },
+        { "page wrongly claiming to continue a packet", [] { return hostileFile ("vorbis-continued-flag-wrong.ogg"); } },
     };
 
     class VorbisMoves : public ::testing::TestWithParam<VorbisFile>
     {
     };
-
-    /** Moves all over the decoder's length, and to the edges and either side of each
-        of `boundaries`: each must give what reading from the start gave (`whole`),
-        sample for sample. */
-    void expectMovesGiveWhatReadingGives (AudioDecoder& decoder, const std::vector<float>& whole, const std::vector<juce::int64>& boundaries)
-    {
-        constexpr int span = 1500, spread = 41;
-        const auto length = decoder.getLength();
-        const auto channels = (size_t) decoder.getNumChannels();
-        MoveStarts starts;
-        addSpreadOver (starts, length, spread, span);
-
-        for (const auto start : { juce::int64 { 1 }, juce::int64 { 0 }, length - 1, length - 700 })
-            starts.push_back ({ "an edge", start });
-
-        for (const auto boundary : boundaries)
-            for (const auto start : { boundary - 1, boundary + 1, boundary, boundary - 300 })
-                starts.push_back ({ "beside where a link starts", start });
-
-        expectMovesGive (decoder, starts, span, [&whole, channels] (juce::int64 start, int frames)
-        {
-            const auto from = whole.begin() + (std::ptrdiff_t) ((size_t) start * channels);
-            return std::vector<float> (from, from + (std::ptrdiff_t) ((size_t) frames * channels));
-        });
-    }
-
-    std::vector<float> readWhole (AudioDecoder& decoder)
-    {
-        std::vector<float> whole ((size_t) decoder.getLength() * (size_t) decoder.getNumChannels());
-        EXPECT_EQ (decoder.read (whole.data(), (int) decoder.getLength()), decoder.getLength());
-        return whole;
-    }
 }
 
 // Moves start afresh from a page before the frame and decode on from there: wherever
@@ -132,12 +134,13 @@ INSTANTIATE_TEST_SUITE_P (PlainChainedDamagedAndForeign, VorbisMoves, ::testing:
 
 namespace
 {
-    /** A link of a stream the tests lay out: its frames of stereo audio and how they lie
-        on its pages. */
+    /** A link of a stream the tests lay out: its frames of stereo audio, how they lie on
+        its pages, and how many of its first frames its positions put before 0. */
     struct VorbisLink
     {
         int frames;
         VorbisPages pages;
+        int beforeZero = 0;
     };
 
     struct VorbisStream
@@ -147,37 +150,6 @@ namespace
     };
 
     void PrintTo (const VorbisStream& row, std::ostream* os)   { *os << row.name; }
-
-    /** A plain stream as libvorbisfile, the library's own reader, decodes it. */
-    juce::AudioBuffer<float> decodedByVorbisfile (const juce::File& file)
-    {
-        OggVorbis_File vorbis;
-
-        if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
-            return {};
-
-        const auto channels = ov_info (&vorbis, -1)->channels;
-        juce::AudioBuffer<float> decoded (channels, 0);
-
-        for (;;)
-        {
-            float** pcm = nullptr;
-            int link = 0;
-            const auto got = (int) ov_read_float (&vorbis, &pcm, 4096, &link);
-
-            if (got <= 0)
-                break;
-
-            const auto start = decoded.getNumSamples();
-            decoded.setSize (channels, start + got, true);
-
-            for (int ch = 0; ch < channels; ++ch)
-                decoded.copyFrom (ch, start, pcm[ch], got);
-        }
-
-        ov_clear (&vorbis);
-        return decoded;
-    }
 
     class VorbisStreams : public ::testing::TestWithParam<VorbisStream>
     {
@@ -190,11 +162,25 @@ namespace
     // An hour at 44.1 kHz, where a recording of a live stream may start.
     constexpr juce::int64 anHourIn = 3600 * 44100;
 
+    // Megabytes, as a cover picture in a comment header takes; one page holds 64 kB.
+    constexpr int largeComment = 3 << 20;
+
     const VorbisStream vorbisStreams[] = {
         { "positions from 0", { { longLink, {} } } },
+        { "a comment of megabytes", { { longLink, { 0, false, false, 1, largeComment } } } },
+        { "three links the middle with a comment of megabytes",
+          { { longLink, {} }, { longLink, { 0, false, false, 1, largeComment } }, { shortLink, { 0, false, true } } } },
+        { "three links each with a comment of megabytes",
+          { { shortLink, { 0, false, true, 1, largeComment } }, { longLink, { 0, true, false, 1, largeComment } },
+            { longLink, { 0, false, false, 1, largeComment } } } },
+        { "its last four pages marked last", { { longLink, { 0, false, false, 1, 0, 4 } } } },
+        { "two links their last three pages marked last", { { longLink, { 0, false, false, 1, 0, 3 } }, { longLink, { 0, true, false, 1, 0, 3 } } } },
         { "positions from 4096", { { longLink, { 4096 } } } },
         { "positions from an hour in", { { longLink, { anHourIn } } } },
         { "audio on the page that ends the headers", { { longLink, { 0, true } } } },
+        { "one packet on the page that ends the headers and positions from -128", { { longLink, { -128, true, false, 1, 0, 1, true }, 128 } } },
+        { "chain of links positioned from -128 with one packet on the page that ends their headers",
+          { { longLink, { -128, true, false, 1, 0, 1, true }, 128 }, { longLink, { -128, true, false, 1, 0, 1, true }, 128 } } },
         { "two links the first on one page", { { shortLink, { 0, false, true } }, { longLink, {} } } },
         { "three links the middle on one page", { { longLink, {} }, { shortLink, { 0, false, true } }, { longLink, {} } } },
         { "three links the last on one page", { { longLink, {} }, { longLink, { 0, true } }, { shortLink, { 0, false, true } } } },
@@ -203,8 +189,9 @@ namespace
 }
 
 // Each link plays as it decodes on its own, whatever positions its pages state and
-// however its packets lie on them: the stream's length is its links' lengths, its
-// samples theirs one after another, and moves land on any frame exactly.
+// however its packets lie on them, but for the frames its positions put before 0: the
+// stream's length is its links' lengths, its samples theirs one after another, and
+// moves land on any frame exactly.
 TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
 {
     const auto& row = GetParam();
@@ -228,13 +215,14 @@ TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
         ASSERT_EQ (part.getNumSamples(), link.frames) << "link " << i << " on its own";
 
         const auto start = expected.getNumSamples();
+        const auto kept = part.getNumSamples() - link.beforeZero;
 
         if (start > 0)
             boundaries.push_back (start);
-        expected.setSize (2, start + part.getNumSamples(), true);
+        expected.setSize (2, start + kept, true);
 
         for (int ch = 0; ch < 2; ++ch)
-            expected.copyFrom (ch, start, part, ch, 0, part.getNumSamples());
+            expected.copyFrom (ch, start, part, ch, link.beforeZero, kept);
     }
 
     const auto file = folder.file ("stream.ogg");
@@ -250,4 +238,68 @@ TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P (PositionsPagesAndChains, VorbisStreams, ::testing::ValuesIn (vorbisStreams),
+                          [] (const auto& row) { return testNameOf (row.param.name); });
+
+namespace
+{
+    /** A stream libvorbisfile, the library's own reader, plays right, whose positions
+        say its first frames stand before 0 or several of whose last pages are marked
+        last: real music, and streams laid out like it. */
+    struct VorbisfileReference
+    {
+        const char* name;
+        std::function<std::vector<uint8_t>()> make;
+    };
+
+    void PrintTo (const VorbisfileReference& row, std::ostream* os)   { *os << row.name; }
+
+    class StreamsLibvorbisfilePlaysRight : public ::testing::TestWithParam<VorbisfileReference>
+    {
+    };
+
+    /** A stream whose last four pages are marked last, the first of which states a
+        position 300 frames short of what its packets give. */
+    std::vector<uint8_t> pageMarkedLastCutsShortBeforeMore()
+    {
+        auto bytes = vorbisStream (testSignal (2, 4 * 44100 + 99, rate), rate, { 0, false, false, 1, 0, 4 });
+        const auto starts = OggPages::startsOf (bytes);
+        const auto at = starts[starts.size() - 4];
+        auto granule = (juce::int64) ogg_page_granulepos (&static_cast<const ogg_page&> (OggPages::pageAt (bytes, at)));
+        granule -= 300;
+
+        for (int b = 0; b < 8; ++b)
+            bytes[at + 6 + (size_t) b] = (uint8_t) ((uint64_t) granule >> (8 * b));
+
+        OggPages::mendChecksum (bytes, at);
+        return bytes;
+    }
+
+    const VorbisfileReference streamsLibvorbisfilePlaysRight[] = {
+        { "music whose positions start before 0", [] { return unusualFile ("vorbis-audio-on-header-page-starts-before-0.ogg"); } },
+        { "six last pages marked last", [] { return unusualFile ("vorbis-last-six-pages-marked-last.ogg"); } },
+        { "recording that starts an hour in", [] { return unusualFile ("vorbis-granules-start-at-1h.ogg"); } },
+        { "named oga", [] { return unusualFile ("vorbis-named.oga"); } },
+        { "a page marked last cut short before more", pageMarkedLastCutsShortBeforeMore },
+    };
+}
+
+// Every sample is libvorbisfile's, in its place: the frames it leaves out at the start
+// left out, each page marked last cut as it cuts it, and the pages after it read on.
+TEST_P (StreamsLibvorbisfilePlaysRight, PlayAsLibvorbisfileDecodesThem)
+{
+    const TempFolder folder ("halcyra-vorbisfile");
+    const auto file = folder.file ("stream.ogg");
+    writeBytes (file, GetParam().make());
+    const auto expected = decodedByVorbisfile (file);
+    ASSERT_GT (expected.getNumSamples(), 0);
+
+    juce::FileInputStream stream (file);
+    const auto decoder = AudioDecoder::open (stream);
+    ASSERT_NE (decoder, nullptr);
+    ASSERT_EQ (decoder->getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ (decoder->getLength(), expected.getNumSamples());
+    EXPECT_EQ (maxAbsDifference (readWhole (*decoder), interleaved (expected, 0, expected.getNumSamples())), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (ForeignAndLaidOutLikeThem, StreamsLibvorbisfilePlaysRight, ::testing::ValuesIn (streamsLibvorbisfilePlaysRight),
                           [] (const auto& row) { return testNameOf (row.param.name); });

@@ -1,26 +1,36 @@
 #pragma once
 
+#include "OggPages.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace halcyra::test
 {
 
 /** How a Vorbis stream's packets lie on its Ogg pages: the position its audio starts at
-    (a recording of a live stream starts where the broadcast stood, say an hour in),
-    whether its first audio packets share the page that ends its headers (as an early
-    encoder wrote them), whether all its audio lies on one page, and its serial number. */
+    (a recording of a live stream starts where the broadcast stood, say an hour in; an
+    encoder may place the first frames before 0), whether its first audio packets share
+    the page that ends its headers (as an early encoder wrote them), whether all its
+    audio lies on one page, its serial number, the bytes of a comment its comment header
+    holds besides (a cover picture takes megabytes), how many of its last pages are
+    marked as the stream's last (an encoder marks one; some marked several), and
+    whether its first audio packet ends a page (as Debian's wesnoth music has it). */
 struct VorbisPages
 {
     juce::int64 firstPosition = 0;
     bool audioOnHeaderPage = false;
     bool audioOnOnePage = false;
     int serial = 1;
+    int commentBytes = 0;
+    int pagesMarkedLast = 1;
+    bool firstPacketAlone = false;
 };
 
 /** A Vorbis stream of audio at sampleRate, encoded by libvorbisenc (quality 0.4) and laid
@@ -42,6 +52,12 @@ inline std::vector<uint8_t> vorbisStream (const juce::AudioBuffer<float>& audio,
 
     vorbis_comment comment;
     vorbis_comment_init (&comment);
+
+    if (pages.commentBytes > 0)
+    {
+        const auto picture = "METADATA_BLOCK_PICTURE=" + std::string ((size_t) pages.commentBytes, 'A');
+        vorbis_comment_add (&comment, picture.c_str());
+    }
     vorbis_dsp_state dsp;
     vorbis_analysis_init (&dsp, &info);
     vorbis_block block;
@@ -90,6 +106,9 @@ inline std::vector<uint8_t> vorbisStream (const juce::AudioBuffer<float>& audio,
                 packet.granulepos += pages.firstPosition;
                 ogg_stream_packetin (&stream, &packet);
 
+                while (pages.firstPacketAlone && packet.packetno == 3 && ogg_stream_flush (&stream, &page) != 0)
+                    write (page);
+
                 while (! pages.audioOnOnePage && ogg_stream_pageout (&stream, &page) != 0)
                     write (page);
             }
@@ -107,6 +126,41 @@ inline std::vector<uint8_t> vorbisStream (const juce::AudioBuffer<float>& audio,
     vorbis_dsp_clear (&dsp);
     vorbis_comment_clear (&comment);
     vorbis_info_clear (&info);
+
+    const auto starts = OggPages::startsOf (bytes);
+
+    for (size_t i = (size_t) juce::jmax (0, (int) starts.size() - pages.pagesMarkedLast); i < starts.size(); ++i)
+    {
+        bytes[starts[i] + 5] |= 4;
+        OggPages::mendChecksum (bytes, starts[i]);
+    }
+
+    return bytes;
+}
+
+/** `count` first pages of Vorbis streams whose headers never come, serial numbers from
+    firstSerial on: each holds an identification header, and no page of its stream
+    follows. */
+inline std::vector<uint8_t> vorbisFirstPagesAlone (int count, int firstSerial)
+{
+    juce::AudioBuffer<float> silence (1, 64);
+    silence.clear();
+    auto page = vorbisStream (silence, 44100.0);
+    page.resize (OggPages::startsOf (page).at (1));
+    std::vector<uint8_t> bytes;
+    bytes.reserve (page.size() * (size_t) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto serial = (uint32_t) (firstSerial + i);
+
+        for (int b = 0; b < 4; ++b)
+            page[14 + (size_t) b] = (uint8_t) (serial >> (8 * b));
+
+        OggPages::mendChecksum (page, 0);
+        bytes.insert (bytes.end(), page.begin(), page.end());
+    }
+
     return bytes;
 }
 
