@@ -7,7 +7,6 @@
 #include "TempFolder.h"
 #include "TestNames.h"
 #include "TestBanks.h"
-#include "VorbisWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +56,6 @@ namespace
         auto frames = FlacFrames::of (flacOfUnknownLength());
         frames.metadata.clear();
         return frames.bytes();
-    }
-
-    /** A link of 3,000 frames of mono, then 20,000 first pages of Vorbis streams whose
-        headers never come: a look-ahead from each of them froze the window at load. */
-    std::vector<uint8_t> linkThenAFloodOfFirstPages()
-    {
-        auto bytes = vorbisStream (testSignal (1, 3000, 11025.0), 11025.0);
-        const auto flood = vorbisFirstPagesAlone (20000, 100);
-        bytes.insert (bytes.end(), flood.begin(), flood.end());
-        return bytes;
     }
 
     /** Ten frames of 16-bit silence under a header of any channel count and rate. */
@@ -203,7 +192,7 @@ namespace
         { "vorbis-chain-headers-leak.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-setup-no-decoder.ogg", Verdict::refused, "it holds no audio." },
         { "vorbis-continued-flag-wrong.ogg", Verdict::plays, "", {}, 132300 },
-        { "link then a flood of first pages.ogg", Verdict::plays, "", linkThenAFloodOfFirstPages, 3000 },
+        { "ogg-first-pages-flood.ogg", Verdict::plays, "", {}, 3000 },
         { "zero-length.wav", Verdict::refused, "it holds no audio." },
         { "id3v24-footer.mp3", Verdict::plays, "", [] { return unusualFile ("id3v24-footer.mp3"); } },
         { "behind two tags.mp3", Verdict::plays, "", mp3BehindTwoTags },

@@ -184,7 +184,8 @@ namespace
         whose first whole frame's reservoir lies before the file's start (ffmpeg plays
         part of that frame, mpg123, libmpg123 as here, none of it), and for Ogg Vorbis
         whose positions say its first frames stand before 0 (ffmpeg plays them, `oggdec`
-        leaves them out as the format says). */
+        leaves them out as the format says), and for chained Ogg Vorbis whose later link
+        is of other channels (libvorbisfile, each link as it decodes alone). */
     struct ForeignFile
     {
         const char* name;
@@ -242,5 +243,7 @@ INSTANTIATE_TEST_SUITE_P (WhatAnIndependentDecoderMakesOfThem, ForeignFiles,
                                              ForeignFile { "vorbis-chain-half-second-link.ogg", 154350, 1, 44100.0, 0, 0.5141f },
                                              ForeignFile { "vorbis-audio-on-header-page.ogg", 57825, 2, 44100.0, 0, 0.9820f },
                                              ForeignFile { "vorbis-audio-on-header-page-starts-before-0.ogg", 1958041, 2, 44100.0, 36641, 0.5650f },
-                                             ForeignFile { "vorbis-last-six-pages-marked-last.ogg", 441000, 2, 44100.0, 0, 0.3412f }),
+                                             ForeignFile { "vorbis-last-six-pages-marked-last.ogg", 441000, 2, 44100.0, 0, 0.3412f },
+                                             ForeignFile { "vorbis-chain-link-with-1mb-comment.ogg", 74150, 2, 44100.0, 0, 0.4848f },
+                                             ForeignFile { "vorbis-comment-3mb.ogg", 132300, 2, 44100.0, 0, 0.4887f }),
                           [] (const auto& row) { return testNameOf (row.param.name); });

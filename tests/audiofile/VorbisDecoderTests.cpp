@@ -106,6 +106,9 @@ namespace
         { "chain that ends at a link of another rate", [] { return unusualFile ("ogg-chain-rate-and-channels.ogg"); } },
         { "named oga", [] { return unusualFile ("vorbis-named.oga"); } },
         { "page wrongly claiming to continue a packet", [] { return hostileFile ("vorbis-continued-flag-wrong.ogg"); } },
+        { "chain whose middle link has a comment of a megabyte", [] { return unusualFile ("vorbis-chain-link-with-1mb-comment.ogg"); }, 44100 },
+        { "comment of three megabytes", [] { return unusualFile ("vorbis-comment-3mb.ogg"); } },
+        { "short link then twenty thousand first pages", [] { return hostileFile ("ogg-first-pages-flood.ogg"); } },
     };
 
     class VorbisMoves : public ::testing::TestWithParam<VorbisFile>
