@@ -7,6 +7,7 @@
 #include "FlacWriter.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -250,3 +251,60 @@ INSTANTIATE_TEST_SUITE_P (AsWrittenAsTheLastFrameAndAsSixteen, StatedLeastBlockS
                                              StatedLeast { 4096, Least::sixteen }, StatedLeast { 1152, Least::asWritten },
                                              StatedLeast { 1152, Least::lastFrame }, StatedLeast { 1152, Least::sixteen }),
                           [] (const auto& row) { return nameOf (row.param); });
+
+namespace
+{
+    /** A FLAC file of the test data, and the frames it plays. */
+    struct FlacFile
+    {
+        const char* folder;
+        const char* name;
+        juce::int64 frames;
+    };
+
+    void PrintTo (const FlacFile& row, std::ostream* os)   { *os << row.name; }
+
+    class FlacFiles : public ::testing::TestWithParam<FlacFile>
+    {
+    };
+
+    const FlacFile flacFiles[] = {
+        { HALCYRA_UNUSUAL_AUDIO_DIR, "flac-old-format-variable-blocks.flac", 1133090 },
+        { HALCYRA_UNUSUAL_AUDIO_DIR, "flac-one-block-of-65536.flac", 202347 },
+        { HALCYRA_UNUSUAL_AUDIO_DIR, "flac-least-block-size-of-last-frame.flac", 269010 },
+        { HALCYRA_UNUSUAL_AUDIO_DIR, "flac-blocksize-understated.flac", 66150 },
+        { HALCYRA_UNUSUAL_AUDIO_DIR, "flac-channels-overstated.flac", 66150 },
+        { HALCYRA_UNUSUAL_AUDIO_DIR, "flac-rate-zero.flac", 66150 },
+        { HALCYRA_HOSTILE_AUDIO_DIR, "flac-frames-skip-ahead.flac", 32 },
+        { HALCYRA_HOSTILE_AUDIO_DIR, "flac-numbered-from-one.flac", 904 },
+        { HALCYRA_HOSTILE_AUDIO_DIR, "flac-read-stops-at-damage.flac", 5000 },
+        { HALCYRA_HOSTILE_AUDIO_DIR, "flac-spliced-frames.flac", 600 },
+    };
+}
+
+// Moves start afresh at the frame that holds their target: wherever they land, in a
+// valid file or a damaged one, they give what reading from the start gives there.
+TEST_P (FlacFiles, MoveToWhatReadingFromTheStartGives)
+{
+    const auto& row = GetParam();
+    juce::FileInputStream stream (juce::File (row.folder).getChildFile (row.name));
+    const auto decoder = AudioDecoder::open (stream);
+    ASSERT_NE (decoder, nullptr);
+    ASSERT_EQ (decoder->getLength(), row.frames);
+
+    const auto channels = (size_t) decoder->getNumChannels();
+    std::vector<float> whole ((size_t) row.frames * channels);
+    ASSERT_EQ (decoder->read (whole.data(), (int) row.frames), row.frames);
+
+    const auto moveSpan = (int) juce::jmin ((juce::int64) span, row.frames / 2);
+    MoveStarts starts { { "the start", 0 }, { "one in", 1 }, { "the end", row.frames - moveSpan }, { "the last frame", row.frames - 1 } };
+    addSpreadOver (starts, row.frames, juce::jmin (59, moveSpan), moveSpan);
+    expectMovesGive (*decoder, starts, moveSpan, [&whole, channels] (juce::int64 start, int frames)
+    {
+        const auto from = whole.begin() + (std::ptrdiff_t) ((size_t) start * channels);
+        return std::vector<float> (from, from + (std::ptrdiff_t) ((size_t) frames * channels));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (UnusualAndDamaged, FlacFiles, ::testing::ValuesIn (flacFiles),
+                          [] (const auto& row) { return testNameOf (row.param.name); });
