@@ -31,11 +31,6 @@ std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const A
         if (! decoder->restart() || decoder->numChannels < 1)
             return nullptr;
 
-        // The first frame's number is where the count of frames starts, and its format
-        // is the stream's.
-        while (decoder->firstNumber < 0 && ! decoder->ended)
-            decoder->decodeMore();
-
         decoder->numberUnit = decoder->findNumberUnit();
         decoder->length = decoder->findLength();
         const auto change = decoder->otherFormatSeen && cut < mostCuts ? decoder->findWhereFormatChanges() : std::nullopt;

@@ -11,8 +11,10 @@ juce::int64 FlacDecoder::findNumberUnit()
     constexpr int mostFramesLookedAt = 4;
 
     // While the frames are looked at, their positions are their numbers as they stand.
+    // The first frame's number is where the count of frames starts, and its format is
+    // the stream's.
     numberUnit = 1;
-    auto frame = firstNumber >= 0 ? probe (framesStart) : std::nullopt;
+    auto frame = probe (framesStart);
 
     if (! frame.has_value())
         return 1;
