@@ -20,10 +20,7 @@ namespace
     // The frames read after each move, and how many moves spread over the length.
     constexpr int span = 600;
     constexpr int spread = 17;
-}
 
-namespace
-{
     /** How a made stream's frames are numbered: by frame, as a stream of one block size
         numbers them; by sample without the mark, as early encoders of variable block
         sizes wrote them; or by sample with it. */
