@@ -192,6 +192,13 @@ void FlacDecoder::moveTo (juce::int64 frame)
         if (holdsTheFrame (found))
         {
             last = *found;
+
+            // `high` came from a probe that started inside this frame. libFLAC may
+            // have taken a sync-like pair there for a frame that ran past the stream's
+            // end, or past the frames after this one, and found none of them: only a
+            // probe where this frame ends tells what follows it.
+            if (last.end > high)
+                high = last.end + 1;
         }
         else
         {
