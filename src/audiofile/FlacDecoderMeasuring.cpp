@@ -193,10 +193,11 @@ void FlacDecoder::moveTo (juce::int64 frame)
         {
             last = *found;
 
-            // `high` came from a probe that started inside this frame. libFLAC may
-            // have taken a sync-like pair there for a frame that ran past the stream's
-            // end, or past the frames after this one, and found none of them: only a
-            // probe where this frame ends tells what follows it.
+            // `high` came from a probe that started inside this frame, where audio
+            // may read as the start of a frame header whose rest runs into the next
+            // frame's header: libFLAC finds it wrong only once the next frame's sync
+            // has gone by, and passes that frame. Only a probe where this frame ends
+            // tells what follows it.
             if (last.end > high)
                 high = last.end + 1;
         }
