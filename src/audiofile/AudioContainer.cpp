@@ -1,7 +1,6 @@
 #include "AudioContainer.h"
 
 #include "FileBytes.h"
-#include "FlacFrameHeader.h"
 #include "MpegFrameHeader.h"
 #include "SplicedInputStream.h"
 #include "WaveAiffChunks.h"
@@ -68,45 +67,25 @@ namespace
         return offset;
     }
 
-    /** The header of the first FLAC frame at or after offset. */
-    std::optional<FlacFrameHeader> firstFlacFrame (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
+    /** States block sizes from the least the format allows (but for the last frame)
+        to the most the stream header can state. libFLAC reads a frame's number as a
+        count of frames only where the header states one block size, and then places it
+        at that number times the stated size, whatever the frames hold; where sizes
+        range, it hands over every number as the frame's header states it, as it does
+        for an early encoder's frames of variable block size. What the numbers count,
+        the decoder tells from the frames. */
+    void stateEveryBlockSize (uint8_t* streamInfo)
     {
-        const auto size = (int) juce::jmin ((juce::int64) (mostBytesToFirstFrame + FlacFrameHeader::largestBytes), fileLength - offset);
-        juce::HeapBlock<uint8_t> block (juce::jmax (0, size));
-
-        if (size <= 0 || ! readAt (file, offset, block, size))
-            return {};
-
-        for (int i = 0; i < juce::jmin (size, mostBytesToFirstFrame); ++i)
-            if (block[i] == 0xff)
-                if (const auto header = FlacFrameHeader::read (block + i, size - i))
-                    return header;
-
-        return {};
-    }
-
-    /** Where the first frame is numbered by frame, states its block size as the
-        stream header's least and most. libFLAC places a frame numbered by frame at
-        its number times the stated size only where the two agree; where they differ,
-        it reads the number as a sample's, as an early encoder of variable block sizes
-        wrote it, and lays frames over one another. Every frame of such a stream holds
-        the first frame's size but the last, which may be shorter: some encoders state
-        that size as the least (the format lets the least leave the last frame out),
-        and some state the size of an earlier setting as both. */
-    void takeTheFramesBlockSize (uint8_t* streamInfo, const FlacFrameHeader& frame)
-    {
-        // A frame of 65536 samples, which the format allows, is more than the header's
-        // sixteen bits can state.
-        if (! frame.numberedByFrame || frame.blockSize > 0xffff)
-            return;
-
-        streamInfo[0] = streamInfo[2] = (uint8_t) (frame.blockSize >> 8);
-        streamInfo[1] = streamInfo[3] = (uint8_t) frame.blockSize;
+        constexpr int leastBlockSize = 16, mostBlockSize = 0xffff;
+        streamInfo[0] = (uint8_t) (leastBlockSize >> 8);
+        streamInfo[1] = (uint8_t) leastBlockSize;
+        streamInfo[2] = (uint8_t) (mostBlockSize >> 8);
+        streamInfo[3] = (uint8_t) mostBlockSize;
     }
 
     /** A FLAC stream from its stream header at offset: the decoder is handed that
         header alone, marked the last, with its total cleared (a claim, which libFLAC
-        would hold its moves to) and the block size its frames hold, then the frames.
+        would hold its moves to) and every block size stated, then the frames.
         Other metadata blocks are skipped, and the file is refused when one runs past
         its end. */
     std::optional<AudioContainer> flacFrom (juce::InputStream& file, juce::int64 offset, juce::int64 fileLength)
@@ -144,8 +123,7 @@ namespace
         streamInfo[13] &= 0xf0;
         std::memset (streamInfo + 14, 0, 4);
 
-        if (const auto frame = firstFlacFrame (file, position, fileLength))
-            takeTheFramesBlockSize (streamInfo, *frame);
+        stateEveryBlockSize (streamInfo);
 
         const uint8_t onlyBlock[] = { 'f', 'L', 'a', 'C', 0x80, 0, 0, streamInfoBytes };
         container.head.append (onlyBlock, sizeof (onlyBlock));

@@ -16,7 +16,8 @@ namespace halcyra
     windowStart + windowLength): for WAV and AIFF a header written here, holding only
     the format chunk and the audio, sized to what the file really holds; for FLAC its
     stream header alone, with the total left unknown so that no move is held to it
-    and the block size its frames hold; for MPEG audio the stream from its first
+    and every block size stated, so that each frame's number reaches the decoder as
+    the frame states it; for MPEG audio the stream from its first
     audio frame: behind however many ID3 tags, at the next whole frame where a tag's
     size runs into the audio or stops short of it or where the file starts inside a
     frame, and after a VBRI frame; Ogg Vorbis as it is. A container ends earlier

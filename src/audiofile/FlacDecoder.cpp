@@ -31,11 +31,7 @@ std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const A
         if (! decoder->restart() || decoder->numChannels < 1)
             return nullptr;
 
-        // The first frame's number is where the count of frames starts, and its format
-        // is the stream's.
-        while (decoder->firstNumber < 0 && ! decoder->ended)
-            decoder->decodeMore();
-
+        decoder->numberUnit = decoder->findNumberUnit();
         decoder->length = decoder->findLength();
         const auto change = decoder->otherFormatSeen && cut < mostCuts ? decoder->findWhereFormatChanges() : std::nullopt;
 
@@ -48,11 +44,28 @@ std::unique_ptr<FlacDecoder> FlacDecoder::open (juce::InputStream& file, const A
 
 bool FlacDecoder::restart()
 {
+    forget (0);
+    ended = ! startLibrary();
+    return ! ended;
+}
+
+bool FlacDecoder::startLibrary()
+{
     library.reset();
     stream->setPosition (0);
     library = std::make_unique<Library> (*this, *stream);
-    forget (0);
     return library->start();
+}
+
+bool FlacDecoder::resumeAt (juce::int64 byte)
+{
+    if (library->isUsable())
+        FLAC__stream_decoder_flush (library->decoder);
+    else if (! startLibrary())
+        return false;
+
+    stream->setPosition (byte);
+    return true;
 }
 
 void FlacDecoder::forget (juce::int64 nextFrame)
@@ -66,6 +79,14 @@ void FlacDecoder::forget (juce::int64 nextFrame)
 
 void FlacDecoder::decodeMore()
 {
+    // libFLAC left unusable by a call is not called again: the stream ends here, until
+    // a move or a restart gives a decoder that can go on.
+    if (! library->isUsable())
+    {
+        ended = true;
+        return;
+    }
+
     FLAC__uint64 callStart = 0;
     const auto startKnown = ! measuring && FLAC__stream_decoder_get_decode_position (library->decoder, &callStart);
     framesThisCall = 0;
@@ -80,13 +101,13 @@ void FlacDecoder::decodeMore()
     // One call decodes one frame of the stream; any frame before it is silence libFLAC
     // filled a gap with. libFLAC 1.4.2 writes that silence over the frame's own
     // samples, so that frame is decoded again on its own.
-    if (framesThisCall > 1 && lastFrameKept > 0 && startKnown)
+    if (processed && library->isUsable() && framesThisCall > 1 && lastFrameKept > 0 && startKnown)
         decodeLastFrameAgain ((juce::int64) callStart);
 }
 
 void FlacDecoder::decodeLastFrameAgain (juce::int64 callStart)
 {
-    // More than the largest frame there can be (65535 samples of 8 channels of 32 bits
+    // More than the largest frame there can be (65536 samples of 8 channels of 32 bits
     // stored as they are): damage the call read past before the frame is left out.
     constexpr juce::int64 mostFrameBytes = 4 << 20;
 
@@ -137,8 +158,9 @@ void FlacDecoder::dropLastFrames (int frames)
 void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int bits, double rate, const int* const* samples)
 {
     // Frames stand where their numbers say, counted from the first frame's: a stream
-    // cut from a longer one starts at 0 all the same. The first frame's channels, rate
-    // and sample size are the stream's, whatever the stream header states.
+    // cut from a longer one starts at 0 all the same. libFLAC hands each number over as
+    // the frame's header states it, a count of frames or of samples. The first frame's
+    // channels, rate and sample size are the stream's, whatever the stream header states.
     if (firstNumber < 0)
     {
         firstNumber = number;
@@ -147,7 +169,7 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
         bitsPerSample = (unsigned int) bits;
     }
 
-    const auto first = number - firstNumber;
+    const auto first = (number - firstNumber) * numberUnit;
     const auto isOfAnotherFormat = ! isOfTheStream (rate, channels);
     ++framesThisCall;
     lastFrameKept = 0;
@@ -179,7 +201,9 @@ void FlacDecoder::takeFrame (juce::int64 number, int frames, int channels, int b
 
     // Past what was decoded lies a gap: libFLAC fills up to 50 frames of it with silence
     // and hands over the frame after it in the same call, so a gap can stand between
-    // two frames of one call.
+    // two frames of one call. It reads every number as a count of samples, so where
+    // numbers count frames it fills only gaps of more than a block of frames, and its
+    // silence lies within the gap all the same.
     if (first > decodedEnd)
         appendSilence (juce::jmin (first, length) - decodedEnd);
 

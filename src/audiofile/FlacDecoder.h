@@ -10,7 +10,8 @@ namespace halcyra
 
 /** FLAC through libFLAC, reading the stream its AudioContainer prepared: the stream
     header alone, its total cleared so that moves are not held to a claim and its
-    block size the frames', then the frames.
+    block sizes such that libFLAC hands over each frame's number as the frame's header
+    states it, then the frames.
 
     The first frame's channels, sample rate and sample size are the stream's, whatever
     the stream header states. A frame of other channels is mixed to them (a mono frame
@@ -20,7 +21,17 @@ namespace halcyra
     halving the stream, and libFLAC is handed only what comes before.
 
     Every frame stands where its header numbers it, counted from the first frame's
-    number. A move finds the frame that holds the target by probing a few frames, as
+    number. Whether numbers count frames or samples, the frames say, whatever the
+    stream header's block sizes: where a frame is numbered one on from the frame
+    before it, numbers count frames, and every frame stands at its number times the
+    first frame's block size (65536, which no stream header can state, included);
+    where it is numbered that frame's block on, they count samples, as frames of
+    variable block size are numbered, with or without the mark that early encoders
+    did not write. The first few frames are looked at: where damage leaves none of
+    them one or a block on from the one before, or the stream holds one frame,
+    numbers count frames.
+
+    A move finds the frame that holds the target by probing a few frames, as
     libFLAC's own search does, and keeps that frame from the target on; a target in a
     gap between frames (which no frame holds, so libFLAC's search fails there) is
     found the same way, and the gap's silence up to the next frame comes first. A
@@ -34,7 +45,9 @@ namespace halcyra
     (a copy of an earlier one) gives only what lies past it, and nothing is read past
     the length: reading from the start gives exactly the length. The frame after a gap
     libFLAC filled is decoded again on its own, since libFLAC 1.4.2 hands it over
-    silenced.
+    silenced. A call after which libFLAC cannot go on (aborted, or short of memory)
+    is the last on that libFLAC decoder: reading gives silence from there to the
+    length, and a move or a restart reads on with a new one.
 
     Threading as AudioDecoder's. */
 class FlacDecoder final : public AudioDecoder
@@ -53,10 +66,13 @@ private:
 
     FlacDecoder (std::unique_ptr<juce::InputStream> stream, juce::int64 firstFrameByte);
 
+    juce::int64 findNumberUnit();
     juce::int64 findLength();
     void measureFrom (juce::int64 byte, int mostFrames);
     std::optional<juce::int64> findWhereFormatChanges();
     bool restart();
+    bool startLibrary();
+    bool resumeAt (juce::int64 byte);
     void moveTo (juce::int64 frame);
     void forget (juce::int64 nextFrame);
     void decodeMore();
@@ -102,6 +118,10 @@ private:
     };
 
     void appendSilence (juce::int64 frames);
+
+    // How many samples one step of a frame's number counts: the first frame's block
+    // size where numbers count frames, 1 where they count samples.
+    juce::int64 numberUnit = 1;
 
     // The first frame's number; what libFLAC decoded and was not read yet, as runs (one
     // call may give several frames: those it fills part of a gap with, then the next it

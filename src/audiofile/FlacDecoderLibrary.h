@@ -33,6 +33,15 @@ struct FlacDecoder::Library
             && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
     }
 
+    /** Whether libFLAC can go on from where its last call left it, flushed where it
+        has to find a frame elsewhere. A call that failed leaves it aborted, lost after
+        a seek it could not make, or short of memory, with its buffers freed while it
+        still counts them as there: from those, only a new decoder reads on safely. */
+    bool isUsable() const
+    {
+        return decoder != nullptr && FLAC__stream_decoder_get_state (decoder) <= FLAC__STREAM_DECODER_END_OF_STREAM;
+    }
+
     static Library& of (void* client)                { return *static_cast<Library*> (client); }
     static juce::InputStream& streamOf (void* client) { return of (client).source; }
 

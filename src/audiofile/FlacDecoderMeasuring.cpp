@@ -5,6 +5,45 @@
 namespace halcyra
 {
 
+juce::int64 FlacDecoder::findNumberUnit()
+{
+    // Two frames in a row tell, unless damage lies between them.
+    constexpr int mostFramesLookedAt = 4;
+
+    // While the frames are looked at, their positions are their numbers as they stand.
+    // The first frame's number is where the count of frames starts, and its format is
+    // the stream's.
+    numberUnit = 1;
+    auto frame = probe (framesStart);
+
+    if (! frame.has_value())
+        return 1;
+
+    const auto firstBlockSize = frame->endFrame - frame->firstFrame;
+
+    for (int looked = 1; looked < mostFramesLookedAt; ++looked)
+    {
+        const auto next = probe (frame->end);
+
+        if (! next.has_value() || next->isOfAnotherFormat)
+            break;
+
+        // After a frame of one sample, the next stands one on counted either way.
+        const auto blockSize = frame->endFrame - frame->firstFrame;
+        const auto step = next->firstFrame - frame->firstFrame;
+
+        if (blockSize > 1 && step == 1)
+            return firstBlockSize;
+
+        if (blockSize > 1 && step == blockSize)
+            return 1;
+
+        frame = next;
+    }
+
+    return firstBlockSize;
+}
+
 juce::int64 FlacDecoder::findLength()
 {
     // Enough for a few frames of the largest kind encoders write.
@@ -33,9 +72,7 @@ void FlacDecoder::measureFrom (juce::int64 byte, int mostFrames)
     framesMeasured = 0;
     furthestEnd = -1;
     otherFormatSeen = false;
-    ended = false;
-    FLAC__stream_decoder_flush (library->decoder);
-    stream->setPosition (byte);
+    ended = ! resumeAt (byte);
 
     while (framesMeasured < mostFrames && ! ended)
         decodeMore();
@@ -49,11 +86,12 @@ std::optional<FlacDecoder::Probe> FlacDecoder::probe (juce::int64 byte)
     FLAC__uint64 end = 0;
 
     // A frame found from a byte ends past it, or nothing was found.
-    if (framesMeasured == 0 || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end) || (juce::int64) end <= byte)
+    if (framesMeasured == 0 || ! library->isUsable() || ! FLAC__stream_decoder_get_decode_position (library->decoder, &end)
+        || (juce::int64) end <= byte)
         return {};
 
-    // A flush leaves libFLAC nothing to fill a gap from: the one frame measured is
-    // the first it found.
+    // A flushed or new decoder has nothing to fill a gap from: the one frame measured
+    // is the first it found.
     auto found = firstMeasured;
     found.end = (juce::int64) end;
     return found;
@@ -154,6 +192,14 @@ void FlacDecoder::moveTo (juce::int64 frame)
         if (holdsTheFrame (found))
         {
             last = *found;
+
+            // `high` came from a probe that started inside this frame, where audio
+            // may read as the start of a frame header whose rest runs into the next
+            // frame's header: libFLAC finds it wrong only once the next frame's sync
+            // has gone by, and passes that frame. Only a probe where this frame ends
+            // tells what follows it.
+            if (last.end > high)
+                high = last.end + 1;
         }
         else
         {
@@ -177,9 +223,8 @@ void FlacDecoder::moveTo (juce::int64 frame)
     if (last.endFrame > frame)
         return;
 
-    FLAC__stream_decoder_flush (library->decoder);
-    stream->setPosition (last.end);
     forget (frame);
+    ended = ! resumeAt (last.end);
     appendSilence (juce::jmin (next.firstFrame, length) - frame);
 }
 

@@ -2,15 +2,18 @@
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "DecoderMoves.h"
+#include "FlacFrameBytes.h"
 #include "FlacFrames.h"
 #include "FlacHeader.h"
 #include "FlacWriter.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace halcyra;
@@ -250,3 +253,103 @@ INSTANTIATE_TEST_SUITE_P (AsWrittenAsTheLastFrameAndAsSixteen, StatedLeastBlockS
                                              StatedLeast { 4096, Least::sixteen }, StatedLeast { 1152, Least::asWritten },
                                              StatedLeast { 1152, Least::lastFrame }, StatedLeast { 1152, Least::sixteen }),
                           [] (const auto& row) { return nameOf (row.param); });
+
+namespace
+{
+    /** A FLAC file and the frames it plays: of the test data, or laid out here. */
+    struct FlacFile
+    {
+        const char* name;
+        std::function<std::vector<uint8_t>()> bytes;
+        juce::int64 frames;
+    };
+
+    void PrintTo (const FlacFile& row, std::ostream* os)   { *os << row.name; }
+
+    class FlacFiles : public ::testing::TestWithParam<FlacFile>
+    {
+    };
+
+    std::function<std::vector<uint8_t>()> dataFile (const char* folder, const char* name)
+    {
+        return [folder, name] { return bytesOf (juce::File (folder).getChildFile (name)); };
+    }
+
+    /** Frames of stereo noise stored as they are, numbered by frame: nine of 4096 and a
+        last of 1000, the one before the last silent but for its last three samples.
+        Those read as the start of a frame header, whose last bytes would be the
+        frame's checksum and the first two of the last frame's header: a search for a
+        frame that starts in the silence takes them for a header, and finds the
+        header's checksum wrong only when the last frame's sync has gone by. */
+    std::vector<uint8_t> lastFrameBehindAHeaderInTheAudio()
+    {
+        constexpr int frames = 10, blockSize = 4096, lastBlockSize = 1000, channels = 2;
+
+        // Sync and the mark of a number counting samples; a block size in the 16 bits
+        // after the number (code 7), a rate in the 16 after it (code 14); two channels
+        // of 16 bits; number 0; the first byte of the block size.
+        const int16_t headerStart[] = { (int16_t) 0xfff9, 0x7e18, 0x0000 };
+
+        auto bytes = flacStreamHeader (blockSize, blockSize, channels);
+        juce::Random random (17);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            std::vector<std::vector<int16_t>> samples (channels, std::vector<int16_t> ((size_t) (i + 1 < frames ? blockSize : lastBlockSize)));
+
+            for (auto& channel : samples)
+                for (auto& sample : channel)
+                    sample = i == frames - 2 ? int16_t { 0 } : (int16_t) random.nextInt ({ -12000, 12000 });
+
+            if (i == frames - 2)
+                std::copy (std::begin (headerStart), std::end (headerStart), samples.back().end() - std::size (headerStart));
+
+            const auto frame = FlacFrameBytes::verbatimFrame (i, false, samples);
+            bytes.insert (bytes.end(), frame.begin(), frame.end());
+        }
+
+        return bytes;
+    }
+
+    const FlacFile flacFiles[] = {
+        { "flac-old-format-variable-blocks.flac", dataFile (HALCYRA_UNUSUAL_AUDIO_DIR, "flac-old-format-variable-blocks.flac"), 1133090 },
+        { "flac-one-block-of-65536.flac", dataFile (HALCYRA_UNUSUAL_AUDIO_DIR, "flac-one-block-of-65536.flac"), 202347 },
+        { "flac-least-block-size-of-last-frame.flac", dataFile (HALCYRA_UNUSUAL_AUDIO_DIR, "flac-least-block-size-of-last-frame.flac"), 269010 },
+        { "flac-blocksize-understated.flac", dataFile (HALCYRA_UNUSUAL_AUDIO_DIR, "flac-blocksize-understated.flac"), 66150 },
+        { "flac-channels-overstated.flac", dataFile (HALCYRA_UNUSUAL_AUDIO_DIR, "flac-channels-overstated.flac"), 66150 },
+        { "flac-rate-zero.flac", dataFile (HALCYRA_UNUSUAL_AUDIO_DIR, "flac-rate-zero.flac"), 66150 },
+        { "flac-frames-skip-ahead.flac", dataFile (HALCYRA_HOSTILE_AUDIO_DIR, "flac-frames-skip-ahead.flac"), 32 },
+        { "flac-numbered-from-one.flac", dataFile (HALCYRA_HOSTILE_AUDIO_DIR, "flac-numbered-from-one.flac"), 904 },
+        { "flac-read-stops-at-damage.flac", dataFile (HALCYRA_HOSTILE_AUDIO_DIR, "flac-read-stops-at-damage.flac"), 5000 },
+        { "flac-spliced-frames.flac", dataFile (HALCYRA_HOSTILE_AUDIO_DIR, "flac-spliced-frames.flac"), 600 },
+        { "last frame behind a header in the audio", lastFrameBehindAHeaderInTheAudio, 9 * 4096 + 1000 },
+    };
+}
+
+// Moves start afresh at the frame that holds their target: wherever they land, in a
+// valid file or a damaged one, they give what reading from the start gives there.
+TEST_P (FlacFiles, MoveToWhatReadingFromTheStartGives)
+{
+    const auto& row = GetParam();
+    const auto bytes = row.bytes();
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    const auto decoder = AudioDecoder::open (stream);
+    ASSERT_NE (decoder, nullptr);
+    ASSERT_EQ (decoder->getLength(), row.frames);
+
+    const auto channels = (size_t) decoder->getNumChannels();
+    std::vector<float> whole ((size_t) row.frames * channels);
+    ASSERT_EQ (decoder->read (whole.data(), (int) row.frames), row.frames);
+
+    const auto moveSpan = (int) juce::jmin ((juce::int64) span, row.frames / 2);
+    MoveStarts starts { { "the start", 0 }, { "one in", 1 }, { "the end", row.frames - moveSpan }, { "the last frame", row.frames - 1 } };
+    addSpreadOver (starts, row.frames, juce::jmin (59, moveSpan), moveSpan);
+    expectMovesGive (*decoder, starts, moveSpan, [&whole, channels] (juce::int64 start, int frames)
+    {
+        const auto from = whole.begin() + (std::ptrdiff_t) ((size_t) start * channels);
+        return std::vector<float> (from, from + (std::ptrdiff_t) ((size_t) frames * channels));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (UnusualDamagedAndLaidOut, FlacFiles, ::testing::ValuesIn (flacFiles),
+                          [] (const auto& row) { return testNameOf (row.param.name); });

@@ -123,4 +123,42 @@ inline std::vector<uint8_t> renumbered (const std::vector<uint8_t>& frame, int64
     return result;
 }
 
+/** A frame holding the samples given as they are (one vector per channel, 1 to 8 of
+    them, each of 1 to 65536 samples), 16 bits each at 44.1 kHz, numbered `number`:
+    its header marks the number as a sample's where markedBySample says so (as
+    frames of variable block size are marked), else leaves it as a frame's (as a
+    stream of one block size does, and as early encoders of variable block sizes did
+    whatever the number counted). */
+inline std::vector<uint8_t> verbatimFrame (int64_t number, bool markedBySample, const std::vector<std::vector<int16_t>>& channels)
+{
+    const auto blockSize = channels.front().size();
+
+    // Sync and the mark; the block size less one in the 16 bits after the number (code
+    // 7) and 44.1 kHz (code 9); channels coded apart, of 16 bits (code 4).
+    std::vector<uint8_t> frame { 0xff, (uint8_t) (markedBySample ? 0xf9 : 0xf8), 0x79, (uint8_t) ((channels.size() - 1) << 4 | 4 << 1) };
+    const auto coded = codedNumber (number);
+    frame.insert (frame.end(), coded.begin(), coded.end());
+    frame.push_back ((uint8_t) ((blockSize - 1) >> 8));
+    frame.push_back ((uint8_t) (blockSize - 1));
+    frame.push_back (crc8 (frame.data(), frame.size()));
+
+    // Each channel's subframe: a byte saying its samples are stored as they are, then
+    // the samples, most significant byte first.
+    for (const auto& channel : channels)
+    {
+        frame.push_back (0x02);
+
+        for (const auto sample : channel)
+        {
+            frame.push_back ((uint8_t) ((uint16_t) sample >> 8));
+            frame.push_back ((uint8_t) sample);
+        }
+    }
+
+    const auto crc = crc16 (frame.data(), frame.size());
+    frame.push_back ((uint8_t) (crc >> 8));
+    frame.push_back ((uint8_t) crc);
+    return frame;
+}
+
 } // namespace halcyra::test::FlacFrameBytes

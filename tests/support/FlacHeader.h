@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace halcyra::test
 {
@@ -43,6 +44,27 @@ inline bool setFlacLeastBlockSize (juce::MemoryBlock& bytes, int blockSize)
     info[0] = (uint8_t) (blockSize >> 8);
     info[1] = (uint8_t) blockSize;
     return true;
+}
+
+/** The start of a FLAC file of 16-bit samples at 44.1 kHz whose frames follow: "fLaC"
+    and a stream header, the only metadata block, stating the least and most block
+    sizes given, and neither frame sizes nor a total. Header-only, as setFlacTotal. */
+inline std::vector<uint8_t> flacStreamHeader (int leastBlockSize, int mostBlockSize, int numChannels)
+{
+    constexpr int rate = 44100, bits = 16;
+
+    // The block's header (the last, 34 bytes), then 16 bits each of least and most
+    // block size, 24 each of least and most frame size, 20 of rate, 3 of channels less
+    // one, 5 of bits less one, 36 of total, and 16 bytes of MD5.
+    std::vector<uint8_t> bytes { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34,
+                                 (uint8_t) (leastBlockSize >> 8), (uint8_t) leastBlockSize,
+                                 (uint8_t) (mostBlockSize >> 8), (uint8_t) mostBlockSize,
+                                 0, 0, 0, 0, 0, 0,
+                                 (uint8_t) (rate >> 12), (uint8_t) (rate >> 4),
+                                 (uint8_t) ((rate & 0x0f) << 4 | (numChannels - 1) << 1 | (bits - 1) >> 4),
+                                 (uint8_t) (((bits - 1) & 0x0f) << 4), 0, 0, 0, 0 };
+    bytes.resize (bytes.size() + 16, 0);
+    return bytes;
 }
 
 /** Where the frames of a FLAC file's bytes start: past "fLaC" and the metadata blocks,
