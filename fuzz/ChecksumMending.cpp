@@ -4,7 +4,9 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace halcyra::fuzz
@@ -74,8 +76,16 @@ namespace
 
 void ChecksumMending::mend (uint8_t* bytes, size_t size)
 {
-    if (mendOggPages (bytes, size) == 0)
-        mendFlacFrames (bytes, size);
+    if (mendOggPages (bytes, size) > 0)
+        return;
+
+    // A FLAC stream opens with its marker; in other audio, a sync code followed by bytes
+    // that parse as a frame header is chance, and its mending would change the audio.
+    const uint8_t marker[] = { 'f', 'L', 'a', 'C' };
+    auto* flac = std::search (bytes, bytes + size, std::begin (marker), std::end (marker));
+
+    if (flac != bytes + size)
+        mendFlacFrames (flac, size - (size_t) (flac - bytes));
 }
 
 int ChecksumMending::mendOggPages (uint8_t* bytes, size_t size)

@@ -17,7 +17,8 @@ namespace halcyra::fuzz
 class ChecksumMending final
 {
 public:
-    /** Mends the Ogg pages in the bytes; where none is whole, the FLAC frames. */
+    /** Mends the Ogg pages in the bytes; where none is whole, the FLAC frames after the
+        first FLAC stream marker, if there is one. */
     static void mend (uint8_t* bytes, size_t size);
 
     /** Sets the CRC-32 of every whole Ogg page, each found where libogg finds it: the

@@ -192,3 +192,23 @@ TEST (ChecksumMending, ChangedFlacFramesDecodeInLibFlacWithTheirChangesOnceMende
     ASSERT_EQ (mended.samples.size(), (size_t) (blockSize * blocks));
     EXPECT_TRUE (std::all_of (mended.samples.begin(), mended.samples.end(), [] (auto s) { return s == newLevel; }));
 }
+
+TEST (ChecksumMending, AudioOfAnotherKindIsLeftAsItIsWhereItHoldsWhatLooksLikeAFlacFrame)
+{
+    // Quiet 16-bit PCM, as in a WAV file, whose bytes happen to hold a FLAC sync code and
+    // a frame header that parses (fixed blocks of 4,096 at 44.1 kHz, mono, 16 bits).
+    std::vector<uint8_t> pcm (4000);
+
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = (uint8_t) (i % 2 == 0 ? 0x10 + i % 7 : 0xff);
+
+    const uint8_t header[] = { 0xff, 0xf8, 0xc9, 0x08, 0x00, 0x00 };
+    std::copy (std::begin (header), std::end (header), pcm.begin() + 1001);
+    const auto before = pcm;
+
+    fuzz::ChecksumMending::mend (pcm.data(), pcm.size());
+    EXPECT_EQ (pcm, before);
+
+    fuzz::ChecksumMending::mendFlacFrames (pcm.data(), pcm.size());
+    EXPECT_NE (pcm, before) << "the bytes hold no frame header, so the case shows nothing";
+}
