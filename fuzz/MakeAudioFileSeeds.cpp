@@ -1,42 +1,32 @@
 // Writes the starting corpus for audio_file_fuzzer: a small valid file of every kind
 // the player reads, mono to six channels at several rates, made with JUCE's writers
-// (MPEG audio by hand and with LAME through libsndfile, FLAC of several block sizes
-// and channel counts with libFLAC's encoder), files whose structure the reading path
-// walks (metadata chunks, RF64, a FLAC stream of unknown length, streams whose rate
-// or channels change partway, FLAC frames numbered far ahead, FLAC whose stream header
-// states its last frame's size as the least block size, Ogg Vorbis whose pages state
-// positions from an hour in, with audio on the page that ends its headers, chains
-// whose links fit on one page, and a link broken by another stream's first page),
+// (MPEG audio by hand and with LAME through libsndfile, low-bitrate MPEG-2 Layer III
+// among it, FLAC of several block sizes and channel counts with libFLAC's encoder),
+// files whose structure the reading path walks (metadata chunks, RF64, a FLAC stream of
+// unknown length, streams whose rate or channels change partway, FLAC frames numbered
+// far ahead, FLAC whose stream header states its last frame's size as the least block
+// size), the rarer FLAC and Ogg Vorbis layouts FlacSeeds and OggVorbisSeeds write,
 // beside which the build copies the damaged and unusual files the tests read.
 //
 //     make_audio_file_seeds <output folder>
 
 #include "ChunkFile.h"
 #include "FlacHeader.h"
+#include "FlacSeeds.h"
 #include "FlacWriter.h"
+#include "OggVorbisSeeds.h"
+#include "SeedAudio.h"
 #include "SilentMp3.h"
 #include "SndfileWriter.h"
-#include "VorbisWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <vector>
 
 namespace
 {
-    juce::AudioBuffer<float> sines (int channels, int samples)
-    {
-        juce::AudioBuffer<float> audio (channels, samples);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                audio.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (i * (ch + 1))));
-
-        return audio;
-    }
+    using halcyra::fuzz::sines;
 
     bool write (const juce::File& file, juce::AudioFormat& format, int channels, double rate, int bits, int samples)
     {
@@ -156,46 +146,6 @@ namespace
         joined.append (data + start, second.getSize() - start);
         return first.deleteFile() && then.deleteFile() && into.replaceWithData (joined.getData(), joined.getSize());
     }
-
-    /** Ogg Vorbis laid out on its pages as other encoders and stream recorders leave it:
-        positions from an hour in, audio on the page that ends the headers, a chain of
-        links that fit on one page around one that does not, and a stream with another
-        stream's first page (whose headers never follow) halfway through it. */
-    bool writeVorbisLayouts (const juce::File& folder)
-    {
-        using halcyra::test::VorbisPages;
-        using halcyra::test::vorbisStream;
-
-        const auto joined = [] (std::initializer_list<std::vector<uint8_t>> parts)
-        {
-            std::vector<uint8_t> bytes;
-
-            for (const auto& part : parts)
-                bytes.insert (bytes.end(), part.begin(), part.end());
-
-            return bytes;
-        };
-
-        const auto hourIn = vorbisStream (sines (1, 6000), 44100.0, { 3600 * 44100 });
-        const auto headerPage = vorbisStream (sines (2, 6000), 44100.0, { 0, true });
-        const auto onePage = vorbisStream (sines (1, 2000), 44100.0, { 0, false, true, 2 });
-        const auto plain = vorbisStream (sines (1, 9000), 44100.0, { 0, false, false, 3 });
-        const auto lastOnePage = vorbisStream (sines (1, 1000), 44100.0, { 0, false, true, 4 });
-
-        // A first page is 58 bytes: a page header of 28 and the identification header.
-        // The other stream's goes in before the plain stream's last page.
-        constexpr size_t firstPageBytes = 58;
-        const uint8_t capture[] = { 'O', 'g', 'g', 'S' };
-        const auto lastPage = std::find_end (plain.begin(), plain.end(), std::begin (capture), std::end (capture));
-        const std::vector<uint8_t> beforeLastPage (plain.begin(), lastPage), lastPageOn (lastPage, plain.end());
-        const std::vector<uint8_t> anotherFirstPage (onePage.begin(), onePage.begin() + (std::ptrdiff_t) firstPageBytes);
-
-        return ! hourIn.empty() && ! headerPage.empty() && ! onePage.empty() && ! plain.empty() && ! lastOnePage.empty()
-            && writeBytes (folder.getChildFile ("positions-from-an-hour-in.ogg"), hourIn)
-            && writeBytes (folder.getChildFile ("audio-on-the-header-page.ogg"), headerPage)
-            && writeBytes (folder.getChildFile ("links-on-one-page.ogg"), joined ({ onePage, plain, lastOnePage }))
-            && writeBytes (folder.getChildFile ("another-streams-first-page-inside.ogg"), joined ({ beforeLastPage, anotherFirstPage, lastPageOn }));
-    }
 }
 
 int main (int argc, char** argv)
@@ -248,7 +198,10 @@ int main (int argc, char** argv)
                  && writeFlacWithAFrameFarAhead (folder.getChildFile ("last-frame-far-ahead.flac"), 2, 1152, 4, 50000000)
                  && writeFlacWithAFrameFarAhead (folder.getChildFile ("eight-channels-last-frame-far-ahead.flac"), 8, 4096, 2, 268435400)
                  && writeFlacStatingTheLastFrameAsLeast (folder.getChildFile ("least-block-size-of-last-frame.flac"), 2, 1152, 5000)
-                 && writeVorbisLayouts (folder);
+                 && writeMp3 (folder.getChildFile ("mpeg2-layer3-low-bitrate-mono.mp3"), 66150, 1, 22050.0)
+                 && writeMp3 (folder.getChildFile ("mpeg2-layer3-low-bitrate-stereo.mp3"), 32000, 2, 16000.0)
+                 && halcyra::fuzz::FlacSeeds::write (folder)
+                 && halcyra::fuzz::OggVorbisSeeds::write (folder);
 
     if (! ok)
     {
