@@ -24,51 +24,9 @@ namespace
     // The fuzzer reads no more of an input than this.
     constexpr size_t largestSeed = 65536;
 
-    // Where a page header keeps its flags, granule position, serial and sequence
-    // numbers, and how many lacing values follow it.
-    constexpr size_t flagsAt = 5, granuleAt = 6, serialAt = 14, sequenceAt = 18, segmentsAt = 26;
-    constexpr uint8_t continuedFlag = 1, lastFlag = 4;
-
-    struct Page
-    {
-        size_t start, size;
-    };
-
-    /** The pages of a stream's bytes, which hold nothing but whole pages. */
-    std::vector<Page> pagesOf (const Bytes& bytes)
-    {
-        std::vector<Page> pages;
-
-        for (size_t start = 0; start + segmentsAt < bytes.size();)
-        {
-            const size_t segments = bytes[start + segmentsAt];
-            auto size = segmentsAt + 1 + segments;
-
-            for (size_t i = 0; i < segments; ++i)
-                size += bytes[start + segmentsAt + 1 + i];
-
-            pages.push_back ({ start, size });
-            start += size;
-        }
-
-        return pages;
-    }
-
-    uint64_t readLittleEndian (const Bytes& bytes, size_t at, int count)
-    {
-        uint64_t value = 0;
-
-        for (int i = count - 1; i >= 0; --i)
-            value = value << 8 | bytes[at + (size_t) i];
-
-        return value;
-    }
-
-    void writeLittleEndian (Bytes& bytes, size_t at, uint64_t value, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            bytes[at + (size_t) i] = (uint8_t) (value >> (8 * i));
-    }
+    // Where a page header keeps its flags.
+    constexpr size_t flagsAt = 5;
+    constexpr uint8_t continuedFlag = 1;
 
     Bytes joined (std::initializer_list<Bytes> parts)
     {
@@ -89,13 +47,16 @@ namespace
         ogg_sync_wrote (&sync, (long) stream.size());
 
         ogg_stream_state state;
-        ogg_stream_init (&state, (int) readLittleEndian (stream, serialAt, 4));
+        ogg_stream_init (&state, 0);
         std::vector<Bytes> packets;
         ogg_page page;
         ogg_packet packet;
 
         while (packets.size() < 3 && ogg_sync_pageout (&sync, &page) == 1)
         {
+            if (ogg_page_bos (&page))
+                ogg_stream_reset_serialno (&state, ogg_page_serialno (&page));
+
             ogg_stream_pagein (&state, &page);
 
             while (packets.size() < 3 && ogg_stream_packetout (&state, &packet) == 1)
@@ -179,136 +140,63 @@ namespace
         as many as fit. */
     Bytes floodOfFirstPages()
     {
-        auto bytes = vorbisStream (sines (1, 2000), rate, { 0, false, true, 1 });
-        const auto other = vorbisStream (sines (1, 100), rate, { 0, false, false, 2 });
-        const Bytes firstPage (other.begin(), other.begin() + (std::ptrdiff_t) pagesOf (other).front().size);
-
-        for (uint32_t serial = 100; bytes.size() + firstPage.size() <= largestSeed; ++serial)
-        {
-            const auto at = bytes.size();
-            bytes.insert (bytes.end(), firstPage.begin(), firstPage.end());
-            writeLittleEndian (bytes, at + serialAt, serial, 4);
-        }
-
-        ChecksumMending::mendOggPages (bytes.data(), bytes.size());
-        return bytes;
-    }
-
-    /** The stream with its comment header replaced by one holding a tag of about
-        tagBytes, its pages after the headers renumbered to follow the new ones. */
-    Bytes withLargeComment (const Bytes& stream, size_t tagBytes)
-    {
-        const auto headers = headerPackets (stream);
-        const auto pages = pagesOf (stream);
-
-        // The headers were flushed: the setup header ends its page.
-        const auto setupEnd = (size_t) (std::search (stream.begin(), stream.end(), headers[2].begin(), headers[2].end()) - stream.begin())
-                            + headers[2].size();
-        const auto audioPage = (size_t) (std::find_if (pages.begin(), pages.end(), [&] (auto p) { return p.start >= setupEnd; }) - pages.begin());
-
-        vorbis_comment comment;
-        vorbis_comment_init (&comment);
-        vorbis_comment_add_tag (&comment, "DESCRIPTION", std::string (tagBytes, 'x').c_str());
-        ogg_packet commentPacket, setupPacket {};
-        vorbis_commentheader_out (&comment, &commentPacket);
-        setupPacket.packet = const_cast<unsigned char*> (headers[2].data());
-        setupPacket.bytes = (long) headers[2].size();
-        setupPacket.packetno = 2;
-
-        // The new header pages follow the identification page, which is kept.
-        ogg_stream_state state;
-        ogg_stream_init (&state, (int) readLittleEndian (stream, serialAt, 4));
-        state.b_o_s = 1;
-        state.pageno = 1;
-        ogg_stream_packetin (&state, &commentPacket);
-        ogg_stream_packetin (&state, &setupPacket);
-
-        Bytes bytes (stream.begin(), stream.begin() + (std::ptrdiff_t) pages[1].start);
-        ogg_page page;
-
-        while (ogg_stream_flush (&state, &page) != 0)
-        {
-            bytes.insert (bytes.end(), page.header, page.header + page.header_len);
-            bytes.insert (bytes.end(), page.body, page.body + page.body_len);
-        }
-
-        const auto sequence = (uint64_t) state.pageno;
-        ogg_stream_clear (&state);
-        ogg_packet_clear (&commentPacket);
-        vorbis_comment_clear (&comment);
-
-        for (auto i = audioPage; i < pages.size(); ++i)
-        {
-            const auto at = bytes.size();
-            bytes.insert (bytes.end(), stream.begin() + (std::ptrdiff_t) pages[i].start,
-                          stream.begin() + (std::ptrdiff_t) (pages[i].start + pages[i].size));
-            writeLittleEndian (bytes, at + sequenceAt, sequence + (i - audioPage), 4);
-        }
-
-        ChecksumMending::mendOggPages (bytes.data(), bytes.size());
-        return bytes;
+        const auto link = vorbisStream (sines (1, 2000), rate, { 0, false, true, 1 });
+        const auto pageBytes = test::vorbisFirstPagesAlone (1, 100).size();
+        return joined ({ link, test::vorbisFirstPagesAlone ((int) ((largestSeed - link.size()) / pageBytes), 100) });
     }
 
     /** Three links, the middle one's comment as large as the seed's size allows. */
     Bytes chainWithLargeComment()
     {
         const auto first = vorbisStream (sines (2, 4000), rate, { 0, false, false, 5 });
-        const auto middle = vorbisStream (sines (1, 3000), rate, { 0, false, false, 6 });
         const auto last = vorbisStream (sines (2, 50), rate, { 0, false, false, 7 });
+        const auto middle = [] (int commentBytes) { return vorbisStream (sines (1, 3000), rate, { 0, false, false, 6, commentBytes }); };
 
-        // What the tag adds besides its own bytes: its name and length, and the lacing
-        // values and page headers of pages of up to 255 x 255 bytes.
-        const auto room = largestSeed - first.size() - middle.size() - last.size();
-        const auto tagBytes = room - room / 255 - 3 * 282;
-        return joined ({ first, withLargeComment (middle, tagBytes), last });
+        // The comment's pages add a lacing value for every 255 bytes and a header for
+        // every 255 x 255: what is left over after a first try is taken off its size.
+        const auto room = (int) (largestSeed - first.size() - last.size() - middle (0).size());
+        auto commentBytes = room - room / 255 - 2 * 282;
+        auto bytes = joined ({ first, middle (commentBytes), last });
+
+        if (bytes.size() > largestSeed)
+            bytes = joined ({ first, middle (commentBytes - 2 * (int) (bytes.size() - largestSeed)), last });
+
+        return bytes;
     }
 
-    /** Audio on the page that ends the headers, and each page after it stating a
-        position 128 frames short of what its packets give: the stream starts before 0. */
+    /** One audio packet on the page that ends the headers, and positions from -128:
+        the stream's first 128 frames stand before 0. */
     Bytes startsBeforeZero()
     {
-        auto bytes = vorbisStream (sines (2, 8000), rate, { 0, true });
-        const auto pages = pagesOf (bytes);
-
-        for (size_t i = 2; i < pages.size(); ++i)
-            writeLittleEndian (bytes, pages[i].start + granuleAt, readLittleEndian (bytes, pages[i].start + granuleAt, 8) - 128, 8);
-
-        ChecksumMending::mendOggPages (bytes.data(), bytes.size());
-        return bytes;
+        return vorbisStream (sines (2, 8000), rate, { -128, true, false, 1, 0, 1, true });
     }
 
     /** The last six pages all marked as the stream's last. */
     Bytes severalPagesMarkedLast()
     {
-        auto bytes = vorbisStream (noise (1, 150000), rate);
-        const auto pages = pagesOf (bytes);
-
-        for (auto i = pages.size() - std::min (pages.size() - 2, (size_t) 6); i < pages.size(); ++i)
-            bytes[pages[i].start + flagsAt] |= lastFlag;
-
-        ChecksumMending::mendOggPages (bytes.data(), bytes.size());
-        return bytes;
+        return vorbisStream (noise (1, 150000), rate, { 0, false, false, 1, 0, 6 });
     }
 
     /** A page flagged as continuing a packet that the page before it ended. */
     Bytes continuedFlagWrong()
     {
         auto bytes = vorbisStream (noise (1, 100000), rate);
-        const auto pages = pagesOf (bytes);
+        const auto starts = test::OggPages::startsOf (bytes);
 
         // From the middle, past the headers' pages.
-        for (auto i = std::max ((size_t) 3, pages.size() / 2); i < pages.size(); ++i)
+        for (auto i = std::max ((size_t) 3, starts.size() / 2); i < starts.size(); ++i)
         {
-            const auto& before = pages[i - 1];
+            const auto before = test::OggPages::pageAt (bytes, starts[i - 1]);
+            const auto segments = before.header[26];
 
-            if (bytes[before.start + segmentsAt] > 0 && bytes[before.start + segmentsAt + bytes[before.start + segmentsAt]] < 255)
+            if (segments > 0 && before.header[26 + segments] < 255)
             {
-                bytes[pages[i].start + flagsAt] |= continuedFlag;
+                bytes[starts[i] + flagsAt] |= continuedFlag;
+                test::OggPages::mendChecksum (bytes, starts[i]);
                 break;
             }
         }
 
-        ChecksumMending::mendOggPages (bytes.data(), bytes.size());
         return bytes;
     }
 
@@ -321,10 +209,10 @@ namespace
         const auto plain = vorbisStream (sines (1, 9000), rate, { 0, false, false, 3 });
         const auto lastOnePage = vorbisStream (sines (1, 1000), rate, { 0, false, true, 4 });
 
-        const auto plainPages = pagesOf (plain);
-        const Bytes beforeLastPage (plain.begin(), plain.begin() + (std::ptrdiff_t) plainPages.back().start);
-        const Bytes lastPage (plain.begin() + (std::ptrdiff_t) plainPages.back().start, plain.end());
-        const Bytes anotherFirstPage (onePage.begin(), onePage.begin() + (std::ptrdiff_t) pagesOf (onePage).front().size);
+        const auto lastPageStart = (std::ptrdiff_t) test::OggPages::startsOf (plain).back();
+        const Bytes beforeLastPage (plain.begin(), plain.begin() + lastPageStart);
+        const Bytes lastPage (plain.begin() + lastPageStart, plain.end());
+        const Bytes anotherFirstPage (onePage.begin(), onePage.begin() + (std::ptrdiff_t) test::OggPages::startsOf (onePage).at (1));
 
         return { { "positions-from-an-hour-in.ogg", vorbisStream (sines (1, 6000), rate, { 3600 * 44100 }) },
                  { "audio-on-the-header-page.ogg", vorbisStream (sines (2, 6000), rate, { 0, true }) },
