@@ -211,6 +211,8 @@ bool MpegReservoir::decodesAsFromTheStart (juce::int64 from, juce::int64 needed)
         if (! alike)
             difference.mark ((frame.flags & checksummed) != 0 ? 2 : 0, sideInfoEnd + ((frame.flags & checksummed) != 0 ? 2 : 0));
 
+        // Reservoir one decoding brings in and the other does not may differ; what both
+        // bring in comes from the same bytes of the buffer before.
         const auto both = juce::jmin (move.copied, fromStart.copied);
         difference.mark (sideInfoEnd - juce::jmax (move.copied, fromStart.copied), sideInfoEnd - both);
 
