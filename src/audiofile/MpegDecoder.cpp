@@ -135,7 +135,8 @@ MpegDecoder::FrameCount MpegDecoder::countFrames()
     count.layer = first.layer;
     count.samplesPerFrame = mpg123_spf (handle);
     samplesPerFrame = count.samplesPerFrame;
-    addFrameToReservoir (first);
+    addFrameToReservoir (first, false);
+    auto frameEnd = (juce::int64) mpg123_framepos (handle) + first.framesize;
 
     // The first frame was read when the format was found; each after it is read, not
     // decoded, and libmpg123 indexes it for moves.
@@ -155,17 +156,23 @@ MpegDecoder::FrameCount MpegDecoder::countFrames()
             return count;
         }
 
-        addFrameToReservoir (frame);
+        // A frame that does not start where the one before ended follows bytes that are
+        // no frame: junk, past which libmpg123 searches and counts the bit reservoir
+        // anew, or a tag, taken alike (no encoder's reservoir reaches across one).
+        const auto frameStart = (juce::int64) mpg123_framepos (handle);
+        addFrameToReservoir (frame, frameStart != frameEnd);
+        frameEnd = frameStart + frame.framesize;
     }
 }
 
-void MpegDecoder::addFrameToReservoir (const mpg123_frameinfo2& frame)
+void MpegDecoder::addFrameToReservoir (const mpg123_frameinfo2& frame, bool afterJunk)
 {
     MpegFrameHeader header;
     header.version = frame.version == MPG123_1_0 ? 1 : frame.version == MPG123_2_0 ? 2 : 25;
     header.layer = frame.layer;
     header.mono = frame.mode == MPG123_M_MONO;
     header.checksummed = (frame.flags & MPG123_CRC) != 0;
+    header.intensityStereo = frame.mode == MPG123_M_JOINT && (frame.mode_ext & 1) != 0;
 
     unsigned char* body = nullptr;
     size_t bodyBytes = 0;
@@ -173,7 +180,7 @@ void MpegDecoder::addFrameToReservoir (const mpg123_frameinfo2& frame)
     if (mpg123_framedata (handle, nullptr, &body, &bodyBytes) != MPG123_OK)
         body = nullptr;
 
-    reservoir.add (header, body, bodyBytes);
+    reservoir.add (header, body, bodyBytes, afterJunk);
 }
 
 void MpegDecoder::trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames)
@@ -192,6 +199,7 @@ void MpegDecoder::trimDelays (const FrameCount& count, std::optional<uint32_t> s
     mpg123_getparam (handle, MPG123_PREFRAMES, &framesBefore, nullptr);
     framesBefore = count.layer == 3 ? juce::jmax (1L, framesBefore) : juce::jmin (2L, framesBefore);
     readFrom = juce::jmax (juce::int64 { 0 }, firstSample / count.samplesPerFrame - framesBefore);
+    reservoir.readFrom (readFrom);
     const auto lastSkipped = encoderPadding >= 0 && statedFrames == count.frames ? juce::jmax (0L, encoderPadding - decoderDelay) : 0;
 
     length = juce::jmax (juce::int64 { 0 }, count.frames * count.samplesPerFrame - firstSample - lastSkipped);
@@ -264,7 +272,7 @@ bool MpegDecoder::moveTo (juce::int64 sample)
     // Reading from the start decodes from where libmpg123's own number of frames
     // before a move put it when the file was opened.
     const auto target = sample / samplesPerFrame;
-    const auto from = sample == firstSample ? readFrom : reservoir.firstFrameToDecode (target, readFrom);
+    const auto from = sample == firstSample ? readFrom : reservoir.firstFrameToDecode (target);
 
     // libmpg123 starts over only where it stands outside the frames it decodes before
     // the target: from inside them it goes on decoding from where it last started (at

@@ -36,9 +36,10 @@ namespace halcyra
     silence; where one decodes to more, the surplus is dropped at the end.
 
     A move gives the samples reading from the start gives there: libmpg123 decodes
-    from as many frames before it as the bit reservoir of the frames that shape it
-    reaches back (MpegReservoir). After a read or a move that libmpg123 failed, its
-    handle is not used again: the next move opens a new one on the stream.
+    from as many frames before it as the granules and the bit reservoir that shape it
+    reach back, as libmpg123 treats each frame (MpegReservoir). After a read or a move
+    that libmpg123 failed, its handle is not used again: the next move opens a new one
+    on the stream.
 
     libmpg123 prints nothing. Threading as AudioDecoder's. */
 class MpegDecoder final : public AudioDecoder
@@ -66,7 +67,7 @@ private:
 
     bool start();
     FrameCount countFrames();
-    void addFrameToReservoir (const mpg123_frameinfo2& frame);
+    void addFrameToReservoir (const mpg123_frameinfo2& frame, bool afterJunk);
     void trimDelays (const FrameCount& count, std::optional<uint32_t> statedFrames);
     void keepIndex();
 

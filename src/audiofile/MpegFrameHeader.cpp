@@ -55,6 +55,7 @@ std::optional<MpegFrameHeader> MpegFrameHeader::read (const uint8_t* bytes)
     header.samplesPerFrame = header.layer == 1 ? 384 : header.layer == 3 && header.version != 1 ? 576 : 1152;
     header.mono = (bytes[3] >> 6) == 3;
     header.checksummed = (bytes[1] & 1) == 0;
+    header.intensityStereo = (bytes[3] >> 6) == 1 && ((bytes[3] >> 4) & 1) != 0;
 
     const auto table = header.version == 1 ? header.layer - 1 : header.layer == 1 ? 3 : 4;
     const auto bitRate = kilobitsPerSecond[table][bitRateIndex] * 1000;

@@ -23,6 +23,9 @@ struct MpegFrameHeader
     /** Whether a 16-bit checksum follows the header. */
     bool checksummed = false;
 
+    /** Whether a joint stereo frame codes some of its bands as intensity stereo. */
+    bool intensityStereo = false;
+
     /** The whole frame's size, its header included; 0 for a free-format frame, whose
         size only the next frame's header tells. */
     int bytes = 0;

@@ -1,6 +1,7 @@
 #include "AudioDecoder.h"
 #include "AudioFiles.h"
 #include "DecoderMoves.h"
+#include "MpegFrameHeader.h"
 #include "ProcessorTestSupport.h"
 #include "TempFolder.h"
 #include "TestBanks.h"
@@ -71,6 +72,73 @@ namespace
         return { bytes, statesDelay ? -(juce::int64) (mp3EncoderDelay (bytes) + decoderDelay) : 0 };
     }
 
+    /** What is done to one frame: libmpg123 refuses window switching with block type 0
+        in the first granule's side information and decodes the frame to silence; it
+        stops at a granule whose main data run past what the frame holds; more big
+        values than a granule's 288 pairs make it read Huffman codes that are not
+        there; past bytes before the frame that are no frame it searches for the frame
+        and counts the bit reservoir anew. */
+    enum class Damage
+    {
+        refusedBlockType,
+        mainDataPastTheFrame,
+        bigValuesPastTheGranule,
+        junkBefore
+    };
+
+    void setBits (std::vector<uint8_t>& bytes, size_t position, int count, int value)
+    {
+        for (int bit = 0; bit < count; ++bit, ++position)
+        {
+            const auto mask = (uint8_t) (0x80 >> (position % 8));
+            bytes[position / 8] = (uint8_t) (((value >> (count - 1 - bit)) & 1) != 0 ? bytes[position / 8] | mask : bytes[position / 8] & ~mask);
+        }
+    }
+
+    // The frame the damaged files are damaged in; the moves go to the frames after it.
+    constexpr int damagedFrame = 39;
+
+    /** The MP3 with `damage` done to its audio frame `frame` (0: the first after the
+        Info frame), the frames before and after it as they were. */
+    Mp3Bytes damaged (Mp3Bytes mp3, int frame, Damage damage)
+    {
+        size_t start = 0;
+        std::optional<MpegFrameHeader> header;
+
+        for (int skipped = -1; skipped <= frame; ++skipped)
+        {
+            header = start + 4 <= mp3.bytes.size() ? MpegFrameHeader::read (mp3.bytes.data() + start) : std::nullopt;
+
+            if (! header.has_value())
+            {
+                ADD_FAILURE() << "no frame at byte " << start;
+                return mp3;
+            }
+
+            if (skipped < frame)
+                start += (size_t) header->bytes;
+        }
+
+        const auto mpeg1 = header->version == 1;
+
+        // The first granule's fields follow where the main data begin, the private bits
+        // and MPEG-1's scfsi bits; in them, the main data's bits, the big values, the
+        // global gain and scalefac_compress come before the window switching flag.
+        const auto fields = 8 * (start + 4 + (header->checksummed ? 2 : 0)) + (size_t) (mpeg1 ? (header->mono ? 18 : 20) : (header->mono ? 9 : 10));
+        const auto windowSwitching = fields + 12 + 9 + 8 + (mpeg1 ? 4 : 9);
+
+        if (damage == Damage::junkBefore)
+            mp3.bytes.insert (mp3.bytes.begin() + (std::ptrdiff_t) start, 33, 0x5a);
+        else if (damage == Damage::refusedBlockType)
+            setBits (mp3.bytes, windowSwitching, 3, 0b100);
+        else if (damage == Damage::mainDataPastTheFrame)
+            setBits (mp3.bytes, fields, 12, 4095);
+        else
+            setBits (mp3.bytes, fields + 12, 9, 511);
+
+        return mp3;
+    }
+
     Mp3Bytes unusualFile (const char* name, juce::int64 firstFrameStart)
     {
         return { bytesOf (juce::File (HALCYRA_UNUSUAL_AUDIO_DIR).getChildFile (name)), firstFrameStart };
@@ -111,6 +179,23 @@ namespace
         { "cut short", [] { return unusualFile ("lame-cut-short.mp3", lameStart); }, 1152 },
         { "starting inside a frame", [] { return unusualFile ("mpeg-starts-mid-frame.mp3", 0); }, 1152 },
         { "behind a tag that runs into its Info frame", [] { return unusualFile ("tag-runs-into-first-frame.mp3", 0); }, 1152 },
+
+        // A frame libmpg123 decodes to nothing, or stops in, shapes the frames after it
+        // no longer: they are shaped by the granules before it, and those that reach
+        // back past a refused frame's own main data read what libmpg123's buffer held
+        // from two frames before. After junk, reading from the start decodes the frames
+        // whose reservoir reaches back past it as silence. The frames just after the
+        // damaged one are moved to.
+        { "MPEG-1 mono at 32 kbps with a frame libmpg123 refuses", [] {
+              return damaged (encoded (1, 48000.0, { cbr, 1.0 }), damagedFrame, Damage::refusedBlockType); }, 1152 },
+        { "MPEG-1 mono at 32 kbps with two frames libmpg123 refuses, one after the other", [] {
+              return damaged (damaged (encoded (1, 48000.0, { cbr, 1.0 }), damagedFrame - 1, Damage::refusedBlockType), damagedFrame, Damage::refusedBlockType); }, 1152 },
+        { "MPEG-2 mono at 8 kbps with a granule whose main data run past its frame", [] {
+              return damaged (encoded (1, 24000.0, { cbr, 1.0 }), damagedFrame, Damage::mainDataPastTheFrame); }, 576 },
+        { "MPEG-1 stereo at an average of 48 kbps with more big values than a granule holds", [] {
+              return damaged (encoded (2, 44100.0, { abr, 0.95 }), damagedFrame, Damage::bigValuesPastTheGranule); }, 1152 },
+        { "MPEG-2 mono at LAME's lowest VBR setting with bytes between two frames that are no frame", [] {
+              return damaged (encoded (1, 22050.0, { vbr, 0.9 }), damagedFrame, Damage::junkBefore); }, 576 },
     };
 
     std::vector<float> readWhole (AudioDecoder& decoder)
@@ -121,8 +206,8 @@ namespace
     }
 
     /** Moves all over the decoder's length, near its start and its end, and to and
-        beside frames' first samples; each must give what reading from the start
-        gave (`whole`) there. */
+        beside frames' first samples, the six after damagedFrame among them; each must
+        give what reading from the start gave (`whole`) there. */
     void expectMovesGiveWhatReadingGives (AudioDecoder& decoder, const std::vector<float>& whole, juce::int64 firstFrameStart,
                                           int samplesPerFrame)
     {
@@ -134,7 +219,7 @@ namespace
         for (const auto start : { juce::int64 { 1 }, juce::int64 { 0 }, juce::int64 { 100 }, length - 1, length - 700 })
             starts.push_back ({ "near an end", start });
 
-        for (const auto frame : { 1, 2, 3, 7, 40, 41, 90 })
+        for (const auto frame : { 1, 2, 3, 7, damagedFrame + 1, damagedFrame + 2, damagedFrame + 3, damagedFrame + 4, damagedFrame + 5, damagedFrame + 6, 90 })
             for (const auto beside : { 0, 1, -1 })
                 if (const auto start = firstFrameStart + frame * (juce::int64) samplesPerFrame + beside; start >= 0 && start < length)
                     starts.push_back ({ "at a frame's first sample or beside it", start });
