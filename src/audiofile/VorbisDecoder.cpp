@@ -105,7 +105,7 @@ juce::int64 VorbisDecoder::takePacket (float* interleaved, juce::int64 framesLef
     if (taken.blockSize < 0)
         return 0;
 
-    const auto dropped = juce::jmin ((juce::int64) taken.frames, dropOwed);
+    const auto dropped = lib.nextPacket > dropFrom ? juce::jmin ((juce::int64) taken.frames, dropOwed) : 0;
     const auto kept = juce::jlimit (juce::int64 { 0 }, taken.frames - dropped, linkEnd - position);
     dropOwed -= dropped;
 

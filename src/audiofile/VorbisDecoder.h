@@ -23,11 +23,17 @@ namespace halcyra
     give frames: a single one there says nothing, and reading starts at the next page
     as libvorbisfile's does. Frames the first page of audio says stand before position
     0 are left out (at most those of its first packet that gives any), as libvorbis
-    trims a stream's start. A page marked as the stream's last cuts its last packet's
-    audio where it says the link ends (a link that fits on one page is cut at its end,
-    not its start), as libvorbis does; a position no packet's audio reaches adds
-    nothing. Such a page ends nothing: where more of the stream's pages follow in the
-    link (an encoder marked several so), they are read on.
+    trims a stream's start. After that, positions are counted as libvorbis counts them,
+    each from the one before: a page marked as the stream's last cuts its last
+    packet's audio where it says the link ends, counted from the position the page
+    before it stated (a link that fits on one page is cut at its end, not its start);
+    a position no packet's audio reaches adds nothing. Such a page ends nothing: where
+    more of the stream's pages follow in the link (an encoder marked several so), they
+    are read on. Other positions place no frames: one that runs ahead of the packets
+    adds no silence, one that falls behind them takes no frames away; but where
+    libvorbis loses count at a packet it cannot decode between two it decodes (an
+    empty one), the next position says which frames of the packet it ends stand before
+    where the count starts afresh, and those are left out, as at a stream's start.
 
     A link of other channels is mixed to the first link's (a mono link on both sides of
     a stereo stream, a stereo one averaged for a mono stream); the stream ends where a
@@ -40,9 +46,10 @@ namespace halcyra
     passed over too.
 
     Where pages were lost (damaged, so libogg dropped them), decoding starts afresh
-    after them, and the frames after them stand where their pages say: the gap is read
-    as silence. A stream never moves back: a page that says its frames stand before
-    those already read gives them after.
+    after them; there, and where libogg dropped a packet a page wrongly claims to
+    continue, the frames after stand where the next page that states a position says:
+    the gap is read as silence. A stream never moves back: a page that says its frames
+    stand before those already read gives them after.
 
     The length is found when the decoder opens the file, by walking the whole stream's
     pages the way reading does, without decoding: reading from the start gives exactly
@@ -91,14 +98,15 @@ private:
     /** A place reading can start afresh from, with the link's headers known: the page
         that ends a link's headers, or a page whose first packet that starts on it
         starts its audio at `position`, after a packet of `previousBlock` samples (-1:
-        none that decodes before it); and whether the link's first pages were past
-        there. */
+        none that decodes before it), where libvorbis counted the positions before it
+        from (`granuleOffset`); and whether the link's first pages were past there. */
     struct RestartPoint
     {
         juce::int64 byte = 0;
         int link = 0;
         juce::int64 position = 0;
         int previousBlock = -1;
+        juce::int64 granuleOffset = 0;
         bool isLinkStart = false;
         bool pastFirstPages = true;
     };
@@ -121,7 +129,7 @@ private:
     bool nextPage();
     void takePage (ogg_page& page, juce::int64 byte);
     void placePage (const ogg_page& page, juce::int64 byte);
-    void keepRestartPoint (const ogg_page& page, juce::int64 byte);
+    void keepRestartPoint (const ogg_page& page, juce::int64 byte, juce::int64 offsetBefore);
     juce::int64 takePacket (float* interleaved, juce::int64 framesLeft);
     juce::int64 advance (float* interleaved, juce::int64 numFrames);
 
@@ -140,14 +148,16 @@ private:
 
     // The link being read: its index, its Vorbis stream's serial number (once its first
     // page is seen), whether a page other than a first page was seen and whether its
-    // audio started; how many frames its start leaves out, and where the packets of the
-    // page taken last that is marked last end.
+    // audio started; how many frames of the page taken last are left out, from which
+    // of its packets on (its start's, or where libvorbis counts afresh), and where the
+    // packets of the page taken last that is marked last end.
     int link = 0;
     int serial = 0;
     bool hasSerial = false;
     bool pastFirstPages = false;
     bool audioStarted = false;
     juce::int64 dropOwed = 0;
+    int dropFrom = 0;
     juce::int64 linkEnd = unmeasured;
 
     // The link whose headers and decoder the library holds (-1: none).
@@ -157,6 +167,17 @@ private:
     // decodes to nothing), and whether the next page's position is taken on trust.
     int lastBlock = -1;
     bool trustPosition = false;
+
+    // How libvorbis counts the link's frames: the frame the last position it saw
+    // ends at, less that position (where a page marked last counts its end from);
+    // whether a packet it cannot decode came after audio, so that it counts afresh
+    // from the end of the next, and whether it did so since the last position it saw.
+    // And whether pages or a packet were lost since the last page that stated a
+    // position, so that the next one says where its frames stand.
+    juce::int64 granuleOffset = 0;
+    bool countLost = false;
+    bool countRestarted = false;
+    bool lostPages = false;
 
     // Where the next frame read stands, the silence owed before the next frames, the
     // frames of the last packet decoded not yet read (in the channels of the link

@@ -54,6 +54,11 @@ bool VorbisDecoder::Library::joinsAPacketBegunBefore (const ogg_page& page) cons
     return ogg_page_continued (&page) && ogg_page_pageno (&page) == stream.pageno && stream.lacing_fill > stream.lacing_packet;
 }
 
+bool VorbisDecoder::Library::dropsThePacketItContinues (const ogg_page& page) const
+{
+    return ogg_page_continued (&page) && ogg_page_pageno (&page) == stream.pageno && stream.lacing_fill <= stream.lacing_packet;
+}
+
 int VorbisDecoder::Library::blockSizeOf (ogg_packet& packet)
 {
     const auto size = vorbis_packet_blocksize (&headers.info, &packet);

@@ -39,6 +39,11 @@ struct VorbisDecoder::Library
         part of a packet the page may start with, as when reading starts afresh there. */
     bool joinsAPacketBegunBefore (const ogg_page& page) const;
 
+    /** Whether libogg drops the first packet on page, a page of the link's stream taken
+        next that claims to continue a packet where the page before it ended its last
+        (a damaged page): a packet lost without a note of lost pages. */
+    bool dropsThePacketItContinues (const ogg_page& page) const;
+
     /** The samples in the block an audio packet holds, or -1 where it is no audio
         packet libvorbis can read (a header among them). */
     int blockSizeOf (ogg_packet& packet);
@@ -68,6 +73,7 @@ struct VorbisDecoder::Library
         int blockBefore = -1;
         int frames = 0;
         bool isHole = false;
+        bool restartsCount = false;
     };
 
     // A page's 255 lacing values end at most 255 packets, after a note of lost pages.

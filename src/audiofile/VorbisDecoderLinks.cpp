@@ -31,6 +31,11 @@ void VorbisDecoder::startLink (int index)
     pastFirstPages = false;
     audioStarted = false;
     dropOwed = 0;
+    dropFrom = 0;
+    granuleOffset = 0;
+    lostPages = false;
+    countLost = false;
+    countRestarted = false;
     linkEnd = unmeasured;
     lastBlock = -1;
     trustPosition = false;
@@ -86,6 +91,7 @@ void VorbisDecoder::restartAt (const RestartPoint& point)
 
     audioStarted = true;
     lastBlock = point.previousBlock;
+    granuleOffset = point.granuleOffset;
     position = point.position;
     trustPosition = true;
 }
@@ -187,7 +193,7 @@ bool VorbisDecoder::acceptLink (juce::int64 byte)
     // Reading the link from its start goes on from the page that ends its headers,
     // with the headers known.
     accepted.startPoint = restartPoints.size();
-    restartPoints.push_back ({ byte, link, accepted.start, -1, true, pastFirstPages });
+    restartPoints.push_back ({ byte, link, accepted.start, -1, 0, true, pastFirstPages });
     return true;
 }
 

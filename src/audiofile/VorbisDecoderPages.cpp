@@ -79,11 +79,13 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
     auto& lib = *library;
     lib.numPackets = lib.nextPacket = 0;
     const auto joins = lib.joinsAPacketBegunBefore (page);
+    const auto dropsAPacket = lib.dropsThePacketItContinues (page);
 
     if (ogg_stream_pagein (&lib.stream, &page) != 0)
         return;
 
     lib.firstPacketBegunBefore = joins;
+    lostPages = lostPages || dropsAPacket;
 
     while (lib.numPackets < (int) lib.packets.size())
     {
@@ -122,19 +124,32 @@ void VorbisDecoder::takePage (ogg_page& page, juce::int64 byte)
         taken.blockSize = taken.isHole ? -1 : lib.blockSizeOf (packet);
         taken.frames = taken.blockSize < 0 || lastBlock < 0 ? 0 : (lastBlock + taken.blockSize) / 4;
 
+        taken.restartsCount = countLost && taken.blockSize > 0;
+
         if (taken.isHole)
+        {
             lastBlock = -1;
+            lostPages = true;
+        }
         else if (taken.blockSize > 0)
+        {
             lastBlock = taken.blockSize;
+            countLost = false;
+        }
+        else if (lastBlock >= 0)
+        {
+            countLost = true;
+        }
     }
 
     if (lib.numPackets > 0)
     {
         const auto started = audioStarted;
+        const auto offsetBefore = granuleOffset;
         placePage (page, byte);
 
         if (measuring && started)
-            keepRestartPoint (page, byte);
+            keepRestartPoint (page, byte, offsetBefore);
     }
 }
 
@@ -144,7 +159,7 @@ void VorbisDecoder::placePage (const ogg_page& page, juce::int64 byte)
     linkEnd = unmeasured;
 
     const auto& lib = *library;
-    juce::int64 frames = 0;
+    juce::int64 frames = 0, framesAfterCountRestart = -1;
     auto firstFrames = 0, lastFrames = 0;
     auto holdsAudio = false;
 
@@ -157,12 +172,19 @@ void VorbisDecoder::placePage (const ogg_page& page, juce::int64 byte)
 
         if (taken.blockSize > 0)
             lastFrames = taken.frames;
+
+        if (framesAfterCountRestart >= 0)
+            framesAfterCountRestart += taken.frames;
+        else if (taken.restartsCount)
+            framesAfterCountRestart = 0;
     }
 
     // A page's granule position is where the audio of the last packet that ends on it
-    // ends, counted in the link's own frames.
+    // ends, counted in the link's own frames; libvorbis sees it only where that packet
+    // is one it decodes.
     const auto granule = (juce::int64) ogg_page_granulepos (&page);
     const auto isStated = juce::isPositiveAndBelow (granule, farthest);
+    const auto isCounted = granule != -1 && granule > -farthest && granule < farthest && lib.packets[(size_t) lib.numPackets - 1].blockSize > 0;
     const auto isLast = ogg_page_eos (&page) != 0;
     auto& current = links[(size_t) link];
 
@@ -188,14 +210,19 @@ void VorbisDecoder::placePage (const ogg_page& page, juce::int64 byte)
 
         audioStarted = true;
         dropOwed = juce::jlimit (juce::int64 { 0 }, (juce::int64) firstFrames, -firstGranule);
+        dropFrom = 0;
 
         if (measuring)
             current.startGranule = juce::jmax (juce::int64 { 0 }, firstGranule);
+
+        granuleOffset = current.start - current.startGranule;
     }
-    else if (isStated && ! isLast && ! trustPosition)
+    else if (isStated && ! isLast && ! trustPosition && lostPages)
     {
-        // After lost pages, or where a damaged stream skips ahead, the frames stand
-        // where the page says: silence up to them. A stream never moves back.
+        // After lost pages the frames stand where the next page that states a position
+        // says: silence up to them. A stream never moves back. Elsewhere a position
+        // that runs ahead of the packets adds nothing, as libvorbis adds nothing
+        // (Debian's hedgewars music holds a few such pages).
         const auto standsAt = juce::jmin (farthest, current.start + granule - frames - current.startGranule);
 
         if (standsAt > position + silenceOwed)
@@ -204,25 +231,59 @@ void VorbisDecoder::placePage (const ogg_page& page, juce::int64 byte)
 
     trustPosition = false;
 
+    if (isStated)
+        lostPages = false;
+
+    const auto pageEnd = position + silenceOwed + frames - dropOwed;
+
+    // libvorbis loses count of its frames where a packet it cannot decode comes between
+    // two it decodes (one of Debian's hyperrogue tracks holds empty packets there), and
+    // counts them afresh from the end of the next.
+    if (framesAfterCountRestart >= 0)
+    {
+        granuleOffset = pageEnd - framesAfterCountRestart;
+        countRestarted = true;
+    }
+
+    if (! isCounted)
+        return;
+
     // The last page states where the link ends, which cuts its last packet short (an
     // encoder makes up the last block with samples that are not the stream's); it
     // neither cuts more nor adds any. A page marked last that more of the link's pages
-    // follow cuts its own packets so, as libvorbis's decoding does.
-    if (isLast && isStated)
+    // follow cuts its own packets so. libvorbis counts that end from the position the
+    // page before stated, not from the link's start: a stream positioned from before 0
+    // whose first packet gives no frames to leave out plays them all, to its end. The
+    // first position after libvorbis lost count says which frames of the packet it ends
+    // stand before where the count started afresh: those are left out, as at a
+    // stream's start.
+    const auto countedEnd = granule + granuleOffset;
+
+    if (isLast)
     {
-        const auto pageEnd = position + silenceOwed + frames - dropOwed;
-        linkEnd = juce::jlimit (pageEnd - lastFrames, pageEnd, current.start + granule - current.startGranule);
+        linkEnd = juce::jlimit (pageEnd - lastFrames, pageEnd, countedEnd);
     }
+    else if (countRestarted && countedEnd < pageEnd && dropOwed == 0)
+    {
+        dropOwed = juce::jmin ((juce::int64) lastFrames, pageEnd - countedEnd);
+        dropFrom = lib.numPackets - 1;
+    }
+
+    countRestarted = false;
+    granuleOffset = juce::jmin (position + silenceOwed + frames - dropOwed, linkEnd) - granule;
 }
 
-void VorbisDecoder::keepRestartPoint (const ogg_page& page, juce::int64 byte)
+void VorbisDecoder::keepRestartPoint (const ogg_page& page, juce::int64 byte, juce::int64 offsetBefore)
 {
     // A few pages apart: a move walks at most this far without decoding.
     constexpr juce::int64 strideBytes = 1 << 13;
 
     const auto& lib = *library;
 
-    if (ogg_page_eos (&page) || dropOwed > 0 || ! startsAPacket (page)
+    // A page that leaves the pages after it something a fresh start there would not
+    // know of (frames to leave out, lost pages, a count libvorbis lost) is no place to
+    // start from.
+    if (ogg_page_eos (&page) || dropOwed > 0 || lostPages || countLost || countRestarted || ! startsAPacket (page)
         || (! restartPoints.empty() && byte < restartPoints.back().byte + strideBytes))
         return;
 
@@ -238,7 +299,7 @@ void VorbisDecoder::keepRestartPoint (const ogg_page& page, juce::int64 byte)
         startsAt += lib.packets[(size_t) first++].frames;
 
     const auto previousBlock = first < lib.numPackets ? lib.packets[(size_t) first].blockBefore : lastBlock;
-    restartPoints.push_back ({ byte, link, startsAt, previousBlock, false, pastFirstPages });
+    restartPoints.push_back ({ byte, link, startsAt, previousBlock, offsetBefore, false, pastFirstPages });
 }
 
 } // namespace halcyra

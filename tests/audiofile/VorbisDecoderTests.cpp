@@ -75,6 +75,83 @@ namespace
         return bytes;
     }
 
+    /** bytes, a stream's pages, with the positions `count` of its pages state from
+        page `first` on (counted from the end where negative) moved by `frames`. */
+    std::vector<uint8_t> withPositionsMoved (std::vector<uint8_t> bytes, int first, int count, juce::int64 frames)
+    {
+        const auto starts = OggPages::startsOf (bytes);
+        const auto from = first < 0 ? starts.size() - (size_t) -first : (size_t) first;
+
+        for (auto i = from; i < juce::jmin (starts.size(), from + (size_t) count); ++i)
+        {
+            const auto at = starts[i];
+            auto granule = (juce::int64) ogg_page_granulepos (&static_cast<const ogg_page&> (OggPages::pageAt (bytes, at)));
+            granule += frames;
+
+            for (int b = 0; b < 8; ++b)
+                bytes[at + 6 + (size_t) b] = (uint8_t) ((uint64_t) granule >> (8 * b));
+
+            OggPages::mendChecksum (bytes, at);
+        }
+
+        return bytes;
+    }
+
+    /** A stream whose last four pages are marked last, the first of which states a
+        position 300 frames short of what its packets give. */
+    std::vector<uint8_t> pageMarkedLastCutsShortBeforeMore()
+    {
+        return withPositionsMoved (vorbisStream (testSignal (2, 12 * 44100 + 99, rate), rate, { 0, false, false, 1, 0, 4 }), -4, 1, -300);
+    }
+
+    /** A stream one of whose pages says its packets end 448 frames later than they do,
+        the pages after it in line again (Debian's hedgewars music has a few such
+        pages). */
+    std::vector<uint8_t> pagePositionedAhead()
+    {
+        return withPositionsMoved (vorbisStream (testSignal (2, 12 * 44100, rate), rate), 5, 1, 448);
+    }
+
+    /** Audio positioned from -104, its first packet alone on its page after three empty
+        packets, whose positions from half way on count from 0 (as Debian's hyperrogue
+        music is laid out). */
+    std::vector<uint8_t> emptyPacketsThenPositionsFromBefore0()
+    {
+        return withPositionsMoved (vorbisStream (testSignal (2, 12 * 44100, rate), rate, { -104, false, false, 1, 0, 1, true, 3 }), 6, 100, 104);
+    }
+
+    /** A take joined to the end of another's audio as the same stream, its own first
+        packet after three empty packets alone on its page at -104: libvorbis, losing
+        count at the empty packets, leaves out that packet's frames the position puts
+        before 0 (one of Debian's hyperrogue tracks is made so). */
+    std::vector<uint8_t> secondTakePositionedFromBefore0()
+    {
+        auto bytes = vorbisStream (testSignal (2, 3 * 44100, rate), rate, { 0, false, false, 1, 0, 0 });
+        const auto second = vorbisStream (noiseBuffer (2, 4 * 44100, 7), rate, { -104, false, false, 1, 0, 0, true, 3 });
+        const auto starts = OggPages::startsOf (bytes);
+        const auto lastPage = starts.back();
+        bytes[lastPage + 5] &= (uint8_t) ~4;
+        OggPages::mendChecksum (bytes, lastPage);
+
+        const auto secondStarts = OggPages::startsOf (second);
+        auto pageNumber = (uint32_t) starts.size();
+        bytes.insert (bytes.end(), second.begin() + (std::ptrdiff_t) secondStarts[2], second.end());
+
+        for (const auto at : OggPages::startsOf (bytes))
+        {
+            if (at < lastPage + 1)
+                continue;
+
+            for (int b = 0; b < 4; ++b)
+                bytes[at + 18 + (size_t) b] = (uint8_t) (pageNumber >> (8 * b));
+
+            ++pageNumber;
+            OggPages::mendChecksum (bytes, at);
+        }
+
+        return bytes;
+    }
+
     /** A link of three seconds, then count first pages of Vorbis streams whose headers
         never come, as a damaged or hostile file floods them. */
     std::vector<uint8_t> linkThenFirstPages (int count)
@@ -109,6 +186,9 @@ namespace
         { "chain whose middle link has a comment of a megabyte", [] { return unusualFile ("vorbis-chain-link-with-1mb-comment.ogg"); }, 44100 },
         { "comment of three megabytes", [] { return unusualFile ("vorbis-comment-3mb.ogg"); } },
         { "short link then twenty thousand first pages", [] { return hostileFile ("ogg-first-pages-flood.ogg"); } },
+        { "page positioned ahead of its packets", pagePositionedAhead },
+        { "empty packets then positions from -104 that come back to 0", emptyPacketsThenPositionsFromBefore0 },
+        { "second take positioned from -104 after empty packets", secondTakePositionedFromBefore0 },
     };
 
     class VorbisMoves : public ::testing::TestWithParam<VorbisFile>
@@ -138,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P (PlainChainedDamagedAndForeign, VorbisMoves, ::testing:
 namespace
 {
     /** A link of a stream the tests lay out: its frames of stereo audio, how they lie on
-        its pages, and how many of its first frames its positions put before 0. */
+        its pages, and how many of its first frames libvorbis leaves out as standing
+        before 0 (none where the packet they would come from gives none). */
     struct VorbisLink
     {
         int frames;
@@ -184,6 +265,9 @@ namespace
         { "one packet on the page that ends the headers and positions from -128", { { longLink, { -128, true, false, 1, 0, 1, true }, 128 } } },
         { "chain of links positioned from -128 with one packet on the page that ends their headers",
           { { longLink, { -128, true, false, 1, 0, 1, true }, 128 }, { longLink, { -128, true, false, 1, 0, 1, true }, 128 } } },
+        { "one packet alone on the first page of audio and positions from -104", { { longLink, { -104, false, false, 1, 0, 1, true } } } },
+        { "chain of links positioned from -104 with one packet alone on their first page of audio",
+          { { longLink, { -104, false, false, 1, 0, 1, true } }, { longLink, { -104, false, false, 1, 0, 1, true } } } },
         { "two links the first on one page", { { shortLink, { 0, false, true } }, { longLink, {} } } },
         { "three links the middle on one page", { { longLink, {} }, { shortLink, { 0, false, true } }, { longLink, {} } } },
         { "three links the last on one page", { { longLink, {} }, { longLink, { 0, true } }, { shortLink, { 0, false, true } } } },
@@ -192,7 +276,7 @@ namespace
 }
 
 // Each link plays as it decodes on its own, whatever positions its pages state and
-// however its packets lie on them, but for the frames its positions put before 0: the
+// however its packets lie on them, but for the frames libvorbis leaves out there: the
 // stream's length is its links' lengths, its samples theirs one after another, and
 // moves land on any frame exactly.
 TEST_P (VorbisStreams, PlayEachLinkAsItDecodesOnItsOwnAndMoveExactly)
@@ -246,8 +330,9 @@ INSTANTIATE_TEST_SUITE_P (PositionsPagesAndChains, VorbisStreams, ::testing::Val
 namespace
 {
     /** A stream libvorbisfile, the library's own reader, plays right, whose positions
-        say its first frames stand before 0 or several of whose last pages are marked
-        last: real music, and streams laid out like it. */
+        say its first frames stand before 0, disagree with its packets or each other,
+        or several of whose last pages are marked last: real music, and streams laid
+        out like it. */
     struct VorbisfileReference
     {
         const char* name;
@@ -260,34 +345,21 @@ namespace
     {
     };
 
-    /** A stream whose last four pages are marked last, the first of which states a
-        position 300 frames short of what its packets give. */
-    std::vector<uint8_t> pageMarkedLastCutsShortBeforeMore()
-    {
-        auto bytes = vorbisStream (testSignal (2, 4 * 44100 + 99, rate), rate, { 0, false, false, 1, 0, 4 });
-        const auto starts = OggPages::startsOf (bytes);
-        const auto at = starts[starts.size() - 4];
-        auto granule = (juce::int64) ogg_page_granulepos (&static_cast<const ogg_page&> (OggPages::pageAt (bytes, at)));
-        granule -= 300;
-
-        for (int b = 0; b < 8; ++b)
-            bytes[at + 6 + (size_t) b] = (uint8_t) ((uint64_t) granule >> (8 * b));
-
-        OggPages::mendChecksum (bytes, at);
-        return bytes;
-    }
-
     const VorbisfileReference streamsLibvorbisfilePlaysRight[] = {
         { "music whose positions start before 0", [] { return unusualFile ("vorbis-audio-on-header-page-starts-before-0.ogg"); } },
         { "six last pages marked last", [] { return unusualFile ("vorbis-last-six-pages-marked-last.ogg"); } },
         { "recording that starts an hour in", [] { return unusualFile ("vorbis-granules-start-at-1h.ogg"); } },
         { "named oga", [] { return unusualFile ("vorbis-named.oga"); } },
         { "a page marked last cut short before more", pageMarkedLastCutsShortBeforeMore },
+        { "a page positioned ahead of its packets", pagePositionedAhead },
+        { "empty packets then positions from -104 that come back to 0", emptyPacketsThenPositionsFromBefore0 },
+        { "a second take positioned from -104 after empty packets", secondTakePositionedFromBefore0 },
     };
 }
 
 // Every sample is libvorbisfile's, in its place: the frames it leaves out at the start
-// left out, each page marked last cut as it cuts it, and the pages after it read on.
+// or where it counts afresh left out, none added where a page's position runs ahead,
+// each page marked last cut as it cuts it, and the pages after it read on.
 TEST_P (StreamsLibvorbisfilePlaysRight, PlayAsLibvorbisfileDecodesThem)
 {
     const TempFolder folder ("halcyra-vorbisfile");

@@ -20,8 +20,10 @@ namespace halcyra::test
     the page that ends its headers (as an early encoder wrote them), whether all its
     audio lies on one page, its serial number, the bytes of a comment its comment header
     holds besides (a cover picture takes megabytes), how many of its last pages are
-    marked as the stream's last (an encoder marks one; some marked several), and
-    whether its first audio packet ends a page (as Debian's wesnoth music has it). */
+    marked as the stream's last (an encoder marks one; some marked several),
+    whether its first audio packet ends a page (as Debian's wesnoth music has it), and
+    how many empty packets come just before that packet (the encoder of Debian's
+    hyperrogue music wrote three). */
 struct VorbisPages
 {
     juce::int64 firstPosition = 0;
@@ -31,6 +33,7 @@ struct VorbisPages
     int commentBytes = 0;
     int pagesMarkedLast = 1;
     bool firstPacketAlone = false;
+    int emptyPacketsFirst = 0;
 };
 
 /** A Vorbis stream of audio at sampleRate, encoded by libvorbisenc (quality 0.4) and laid
@@ -104,6 +107,13 @@ inline std::vector<uint8_t> vorbisStream (const juce::AudioBuffer<float>& audio,
             while (vorbis_bitrate_flushpacket (&dsp, &packet) != 0)
             {
                 packet.granulepos += pages.firstPosition;
+
+                for (int i = 0; i < pages.emptyPacketsFirst && packet.packetno == 3; ++i)
+                {
+                    ogg_packet empty {};
+                    ogg_stream_packetin (&stream, &empty);
+                }
+
                 ogg_stream_packetin (&stream, &packet);
 
                 while (pages.firstPacketAlone && packet.packetno == 3 && ogg_stream_flush (&stream, &page) != 0)
